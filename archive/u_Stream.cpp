@@ -1,0 +1,1 @@
+#include "archive/u_Stream.h"
