@@ -1,0 +1,331 @@
+#include "archive/u_Pak.h"
+
+#include "archive/u_Stream.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "platform/Text1252.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+const char* const DefaultPakKey =
+    "AVQF3FCKE50GRIAYXJP2AMEYO5QGA0JGIIH2NHBTVOA1VOGGU5H3GSSIARKPRQPQKKYEOIAQG1XRX0J4F5OEAEF"
+    "I4DD3LL45VJTVOA1VOGGUKE50GRIAYX";
+std::string PakKey;
+std::vector<std::string> CommandLineParams;
+IFolderDialog* FolderDialog = nullptr;
+bool ReloadFlag = false;
+
+// ---- table key ----
+
+bool ValidPakKey(const std::string& Key) {
+    if (Key.size() != 118) return false;
+    for (char c : Key)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+void SetupPakKey() {
+    std::string key = ReadSetting("Pak", "Key", DefaultPakKey);
+    if (!ValidPakKey(key))
+        throw std::runtime_error("The archive key ([Pak] Key in " + SettingsFileName() +
+                                 ") must be 118 upper-case letters and digits.");
+    PakKey = key;
+}
+
+void CipherTable(uint8_t* Data, size_t Size, const std::string& Key, size_t First) {
+    const size_t n = Key.size();
+    if (!n) return;
+    size_t k = First % n;
+    for (size_t i = 0; i < Size; ++i) {
+        Data[i] ^= uint8_t(Key[k]);
+        if (++k == n) k = 0;
+    }
+}
+
+// ---- game folder ----
+
+bool HoldsArxExe(const std::string& Dir) { return ResolveCaseless(Dir, "Arx.exe").has_value(); }
+
+std::string FindArxDir() {
+    std::string result = ReadSetting("Game", "Folder");
+    if (result.empty()) result = WineGameFolder();
+    if (!result.empty() && result.back() != '/') result += '/';
+    if (!result.empty() && HoldsArxExe(result)) return result;
+    std::string chosen;
+    if (FolderDialog && FolderDialog->Execute("Directory of Arx Fatalis", chosen) && !chosen.empty()) {
+        result = chosen;
+        if (result.back() != '/') result += '/';
+    }
+    return result;
+}
+
+// ---- tree order ----
+
+int CompareTreeNodes(const TTreeNode* a, const TTreeNode* b) {
+    bool fa = a->IsFolder(), fb = b->IsFolder();
+    if (fa != fb) return fa ? -1 : 1;
+    return CompareText(a->Text, b->Text);
+}
+
+// ---- loading ----
+
+class TFolderList {
+public:
+    TTreeNode* Find(const std::string& path) const {
+        auto it = FMap.find(UpperCase(path));
+        return it == FMap.end() ? nullptr : it->second;
+    }
+    bool Has(const std::string& path) const { return FMap.count(UpperCase(path)) != 0; }
+    void Add(const std::string& path, TTreeNode* node) { FMap.emplace(UpperCase(path), node); }
+
+private:
+    std::unordered_map<std::string, TTreeNode*> FMap;
+};
+
+namespace {
+
+bool unsafeComponent(const std::string& c) {
+    return c == "." || c == ".." || c.find(':') != std::string::npos ||
+           c.find('/') != std::string::npos;
+}
+
+// A directory name of a table is read past when any component could lead out of the
+// folder an extraction writes into.
+bool unsafeDirName(const std::string& name) {
+    for (const auto& c : SplitEntryPath(name))
+        if (unsafeComponent(c)) return true;
+    return false;
+}
+
+bool unsafeFileName(const std::string& name) {
+    return name.empty() || unsafeComponent(name) || name.find('\\') != std::string::npos;
+}
+
+bool hiddenExt(const std::string& name) {
+    std::string ext = UpperCase(ExtractExt(name));
+    return ext == ".DOC" || ext == ".OLD";
+}
+
+TTreeNode* findFolderExact(TArxTree& tree, const std::string& path) {
+    TTreeNode* n = FindNodeExact(tree, path);
+    return n && n->IsFolder() ? n : nullptr;
+}
+
+TTreeNode* addDirNode(const std::string& dirPath, TFolderList& list, TArxTree& tree) {
+    std::string d = dirPath;
+    if (!d.empty() && d.back() == '\\') d.pop_back();
+    if (d.empty()) return nullptr;
+    if (TTreeNode* n = list.Find(d)) return n;
+    if (ReloadFlag) {
+        if (TTreeNode* n = findFolderExact(tree, d)) {
+            list.Add(d, n);
+            return n;
+        }
+    }
+    size_t bs = d.rfind('\\');
+    TTreeNode* parent = nullptr;
+    std::string name = d;
+    if (bs != std::string::npos) {
+        parent = addDirNode(d.substr(0, bs), list, tree);
+        name = d.substr(bs + 1);
+    }
+    TTreeNode* node = tree.Add(parent, name);
+    list.Add(d, node);
+    return node;
+}
+
+// Adds (or, in a reload, updates) a file node. Returns the node that now stands for the
+// entry and whether it is new.
+TTreeNode* addFileNode(const std::string& name, const std::string& pakFile, TTreeNode* parent,
+                       int32_t size, int32_t offset, int32_t flags, int32_t usize, TArxTree& tree) {
+    if (ReloadFlag) {
+        // The same path exactly (extension included); of several, the one of this archive.
+        const auto& siblings = parent ? parent->Children : tree.Roots();
+        TTreeNode* existing = nullptr;
+        for (const auto& s : siblings) {
+            if (s->IsFolder() || !SameText(s->Text, name)) continue;
+            if (s->Data->FPakFile == pakFile) {
+                existing = s.get();
+                break;
+            }
+            if (!existing) existing = s.get();
+        }
+        if (existing) {
+            TArxNode& a = *existing->Data;
+            a.FPakFile = pakFile;
+            a.FSize = size;
+            a.FOffset = offset;
+            a.FFlags = flags;
+            a.FUSize = usize;
+            return existing;
+        }
+    }
+    auto data = std::make_unique<TArxNode>();
+    data->FPakFile = pakFile;
+    data->FSize = size;
+    data->FOffset = offset;
+    data->FFlags = flags;
+    data->FUSize = usize;
+    return tree.Add(parent, name, std::move(data));
+}
+
+std::string indexKey(const std::string& dir, const std::string& name) {
+    std::string d = dir;
+    if (!d.empty() && d.back() == '\\') d.pop_back();
+    return UpperCase(RemoveExt(d.empty() ? name : d + "\\" + name));
+}
+
+struct TFileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+[[noreturn]] void openError(const std::string& file) {
+    throw EStreamError("Cannot open file \"" + file + "\". " + std::strerror(errno));
+}
+
+// Reads the deciphered table of an archive: S bytes at T + 4, clamped to the bytes present.
+std::vector<uint8_t> readTable(const std::string& pakFile) {
+    std::unique_ptr<FILE, TFileCloser> f(std::fopen(pakFile.c_str(), "rb"));
+    if (!f) openError(pakFile);
+    std::vector<uint8_t> table;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return table;
+    long fileSize = std::ftell(f.get());
+    if (fileSize < 8) return table;
+    uint8_t word[4];
+    auto readWord = [&](uint64_t at, uint32_t& v) {
+        if (std::fseek(f.get(), long(at), SEEK_SET) != 0 || std::fread(word, 1, 4, f.get()) != 4)
+            return false;
+        v = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
+            uint32_t(word[3]) << 24;
+        return true;
+    };
+    uint32_t t = 0, s = 0;
+    if (!readWord(0, t) || uint64_t(t) + 4 > uint64_t(fileSize) || !readWord(t, s)) return table;
+    uint64_t present = uint64_t(fileSize) - (uint64_t(t) + 4);
+    if (s > present) s = uint32_t(present);
+    table.resize(s);
+    if (s) table.resize(std::fread(table.data(), 1, s, f.get()));
+    CipherTable(table.data(), table.size(), PakKey);
+    return table;
+}
+
+} // namespace
+
+void ReadPak(const std::string& PakFile, TFolderList& FolderList, TArxTree& Tree) {
+    if (PakKey.empty()) SetupPakKey();
+    std::vector<uint8_t> table = readTable(PakFile);
+    TBinReader r(table.data(), table.size());
+    try {
+        // A last record of 5 bytes or less (the root's empty name and a count) adds nothing.
+        while (r.Size() > 5 && r.Pos() < r.Size() - 5) {
+            std::string dirName = r.CString();
+            int32_t n = r.I32();
+            bool skip = unsafeDirName(dirName);
+            TTreeNode* folder = skip ? nullptr : addDirNode(dirName, FolderList, Tree);
+            for (int32_t i = 0; i < n; ++i) {
+                std::string name = r.CString();
+                int32_t offset = r.I32(), flags = r.I32(), usize = r.I32(), size = r.I32();
+                if (skip || hiddenExt(name) || unsafeFileName(name)) continue;
+                TTreeNode* node = addFileNode(name, PakFile, folder, size, offset, flags, usize, Tree);
+                PathIndex.Add(indexKey(dirName, name), node);
+            }
+        }
+    } catch (const EFormatError&) {
+        // A record reaching past the table's end ends the parse; what was read stays.
+    }
+}
+
+bool MatchesMask(const std::string& Name, const std::string& Mask) {
+    size_t n = 0, m = 0, starM = std::string::npos, starN = 0;
+    while (n < Name.size()) {
+        if (m < Mask.size() && (Mask[m] == '?' || UpperChar(Mask[m]) == UpperChar(Name[n]))) {
+            ++n, ++m;
+        } else if (m < Mask.size() && Mask[m] == '*') {
+            starM = m++, starN = n;
+        } else if (starM != std::string::npos) {
+            m = starM + 1, n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < Mask.size() && Mask[m] == '*') ++m;
+    return m == Mask.size();
+}
+
+std::vector<std::string> MatchArchives(const std::string& Param, std::string& Dir) {
+    size_t slash = Param.rfind('/');
+    Dir = slash == std::string::npos ? std::string() : Param.substr(0, slash + 1);
+    std::string mask = slash == std::string::npos ? Param : Param.substr(slash + 1);
+    std::vector<std::string> result;
+    for (const auto& e : ListDirSorted(BaseFolder(Dir)))
+        if (e.IsFile && MatchesMask(e.Name, mask)) result.push_back(Dir + e.Name);
+    return result;
+}
+
+namespace {
+void scanLooseFiles(const fs::path& diskDir, const std::string& subDir, TFolderList& list,
+                    TArxTree& tree) {
+    for (const auto& e : ListDirSorted(diskDir)) {
+        if (e.Name.empty() || e.Name[0] == '.') continue;
+        std::string name = DiskNameToCp1252(e.Name);
+        if (unsafeFileName(name)) continue;
+        if (e.IsDir) {
+            scanLooseFiles(diskDir / e.Name, subDir + name + "\\", list, tree);
+        } else if (e.IsFile && !subDir.empty()) {
+            if (NodeExists(tree, subDir + name)) continue; // the archive's node stays
+            TTreeNode* folder = addDirNode(subDir, list, tree);
+            TTreeNode* node = tree.Add(folder, name, std::make_unique<TArxNode>());
+            PathIndex.Add(indexKey(subDir, name), node);
+        }
+    }
+}
+} // namespace
+
+void LoadPaks(const std::string& Dir, TArxTree& Tree) { LoadPaks(Dir, Tree, CommandLineParams); }
+
+void LoadPaks(const std::string& Dir, TArxTree& Tree, const std::vector<std::string>& Params) {
+    ReloadFlag = false;
+    SetupPakKey();
+    {
+        TTreeUpdate update(Tree);
+        Tree.Clear();
+        TFolderList folders;
+        std::string dir = Dir;
+        std::vector<std::string> archives;
+        if (Params.size() == 1) {
+            archives = MatchArchives(Params[0], dir);
+        } else {
+            for (const auto& e : ListDirSorted(BaseFolder(dir)))
+                if (e.IsFile && MatchesMask(e.Name, "*.pak")) archives.push_back(dir + e.Name);
+        }
+        for (const auto& pak : archives) ReadPak(pak, folders, Tree);
+        if (Params.empty()) scanLooseFiles(BaseFolder(dir), std::string(), folders, Tree);
+        Tree.SortAll(CompareTreeNodes);
+    }
+    PathIndex.Sort();
+}
+
+void ReloadPak(const std::string& PakFile, TArxTree& Tree, IReloadProgress* Wait) {
+    struct TReloadScope {
+        TArxTree& tree;
+        explicit TReloadScope(TArxTree& t) : tree(t) {
+            ReloadFlag = true;
+            tree.BeginUpdate();
+        }
+        ~TReloadScope() {
+            ReloadFlag = false;
+            tree.EndUpdate();
+        }
+    } scope(Tree);
+    TFolderList folders;
+    if (Wait) {
+        Wait->SetCaption("Reloading " + fs::path(PakFile).filename().string());
+        Wait->ProcessMessages();
+    }
+    ReadPak(PakFile, folders, Tree);
+    Tree.SortAll(CompareTreeNodes);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The archive tree: one node per folder and per file of the loaded archives and loose
+// files, the entry paths that name them, and the extension-blind path index.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Where one entry's bytes are; each file node owns one. In the pak writer's flat copy of
+// a table, FPakFile holds a record's name and FCount the number of file records after a
+// directory record.
+struct TArxNode {
+    std::string FPakFile; // archive holding the entry; empty for a loose file
+    int32_t FCount = 0;
+    int32_t FOffset = 0;
+    int32_t FFlags = 0; // bit 0: imploded (readers look at the bytes instead)
+    int32_t FUSize = 0; // uncompressed size, 0 when stored
+    int32_t FSize = 0;  // stored size
+};
+
+class TArxTree;
+
+// A node of the tree. Nodes never move in memory once made, so the path index, the
+// history and scripts may keep pointers to them for the life of the tree.
+struct TTreeNode {
+    std::string Text;                 // name as the archive or the disk gives it
+    TTreeNode* Parent = nullptr;      // none for a top-level node
+    std::unique_ptr<TArxNode> Data;   // set for files; folders carry none
+    std::vector<std::unique_ptr<TTreeNode>> Children;
+    int Index = 0;                    // position among its siblings
+    uint32_t Order = 0;               // creation number: equal texts keep their load order
+    TArxTree* Tree = nullptr;
+
+    bool IsFolder() const { return !Data; }
+    TTreeNode* FirstChild() const { return Children.empty() ? nullptr : Children.front().get(); }
+    TTreeNode* NextSibling() const;
+    TTreeNode* PrevSibling() const;
+};
+
+// Compares two nodes for the tree's order: negative, zero or positive.
+using TNodeCompare = int (*)(const TTreeNode* a, const TTreeNode* b);
+
+// Told when the tree is about to change wholesale and when it has; the view's model
+// listens to it (and reloads its rows between the two calls).
+class ITreeObserver {
+public:
+    virtual ~ITreeObserver() = default;
+    virtual void TreeChanging() = 0;
+    virtual void TreeChanged() = 0;
+};
+
+class TArxTree {
+public:
+    TArxTree() = default;
+    ~TArxTree();
+    TArxTree(const TArxTree&) = delete;
+    TArxTree& operator=(const TArxTree&) = delete;
+
+    const std::vector<std::unique_ptr<TTreeNode>>& Roots() const { return FRoots; }
+    TTreeNode* FirstNode() const { return FRoots.empty() ? nullptr : FRoots.front().get(); }
+    size_t Count() const { return FCount; }
+
+    // Appends a child under Parent (at the top level when Parent is none).
+    TTreeNode* Add(TTreeNode* Parent, std::string Text, std::unique_ptr<TArxNode> Data = nullptr);
+    // Removes every node; the deletion handler sees each one first.
+    void Clear();
+    // Sorts every level with Compare; ties keep their creation order.
+    void SortAll(TNodeCompare Compare);
+    // Siblings list that holds a node (its parent's children, or the top level).
+    const std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(const TTreeNode* Node) const;
+
+    // Suspends and resumes updates (nested calls count); the observer is told on the
+    // outermost pair.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
+    void SetObserver(ITreeObserver* Observer) { FObserver = Observer; }
+
+    // The deletion event: runs for every node the tree removes, before it is freed.
+    std::function<void(TTreeNode*)> OnDeletion;
+
+private:
+    void clearList(std::vector<std::unique_ptr<TTreeNode>>& list);
+    std::vector<std::unique_ptr<TTreeNode>> FRoots;
+    size_t FCount = 0;
+    uint32_t FNextOrder = 0;
+    int FUpdateCount = 0;
+    ITreeObserver* FObserver = nullptr;
+};
+
+// Calls BeginUpdate now and EndUpdate when it goes out of scope.
+class TTreeUpdate {
+public:
+    explicit TTreeUpdate(TArxTree& t) : FTree(t) { FTree.BeginUpdate(); }
+    ~TTreeUpdate() { FTree.EndUpdate(); }
+    TTreeUpdate(const TTreeUpdate&) = delete;
+    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
+
+private:
+    TArxTree& FTree;
+};
+
+// The extension-blind index: upper-cased entry path without extension -> node, or none
+// for a remembered miss. Unsorted while the archives are first read, sorted after.
+class TPathIndex {
+public:
+    // Appends while unsorted; inserts at the sorted place once sorted. An existing key
+    // keeps its node, except that a remembered miss gives way to a real node.
+    void Add(const std::string& Key, TTreeNode* Node);
+    // True when Key is present; Node receives its node (none for a remembered miss).
+    bool Lookup(const std::string& Key, TTreeNode*& Node) const;
+    // Sorts once (stable: of equal keys the first added answers) and stays sorted.
+    void Sort();
+    bool Sorted() const { return FSorted; }
+    size_t Count() const { return FItems.size(); }
+    // Back to the program's start state (empty, unsorted).
+    void Reset();
+
+private:
+    std::vector<std::pair<std::string, TTreeNode*>> FItems;
+    bool FSorted = false;
+};
+
+extern TPathIndex PathIndex;
+extern std::string ArxDir;   // the game folder with a trailing '/', or empty
+extern std::string Language; // the game's language name from its cfg.ini
+
+std::string GetNodePath(const TTreeNode* Node);
+std::string RemoveLastDir(const std::string& Path);
+// Upper-cases and folds each pair of backslashes into one (one left-to-right pass).
+std::string NormalizePath(const std::string& Path);
+// The extension of a path's last component, dot included (empty when it has none).
+std::string ExtractExt(const std::string& Path);
+std::string RemoveExt(const std::string& Path);
+TTreeNode* FindNode(TArxTree& Tree, const std::string& Path);
+TTreeNode* FindNodeExact(TArxTree& Tree, const std::string& Path);
+bool NodeExists(TArxTree& Tree, const std::string& Path);
