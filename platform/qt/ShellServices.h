@@ -1,0 +1,17 @@
+#pragma once
+// The desktop's services: opening a file with its handler and the freedesktop trash.
+#include <string>
+
+// Opens a file with the desktop's handler for it; tests put their own in its place.
+class IShellOpener {
+public:
+    virtual ~IShellOpener() = default;
+    // Returns false when the desktop reports a failure (callers may ignore it).
+    virtual bool Open(const std::string& nativeFile) = 0;
+};
+
+// The desktop's own opener (QDesktopServices on a file URL, no command line involved).
+IShellOpener& DesktopOpener();
+
+// Moves a file to the user's trash; false when it could not be moved.
+bool MoveFileToTrash(const std::string& nativeFile);

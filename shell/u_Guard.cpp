@@ -1,0 +1,48 @@
+#include "shell/u_Guard.h"
+
+#include "platform/qt/QtText.h"
+
+#include <QMessageBox>
+
+namespace {
+class TQtMessageBox : public IMessageBox {
+public:
+    void Show(const std::string& Text) override {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+                        ToQString(Text), QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    }
+};
+TQtMessageBox gQtBox;
+IMessageBox* gBox = nullptr;
+} // namespace
+
+IMessageBox& MessageBoxService() {
+    return gBox ? *gBox : gQtBox;
+}
+
+IMessageBox* SetMessageBoxService(IMessageBox* Box) {
+    IMessageBox* old = gBox;
+    gBox = Box;
+    return old;
+}
+
+void ShowMessage(const std::string& Text) {
+    MessageBoxService().Show(Text);
+}
+
+std::string ExceptionText(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown exception.";
+    }
+}
+
+bool TVorkulApplication::notify(QObject* Receiver, QEvent* Event) {
+    bool result = false;
+    Guard([&] { result = QApplication::notify(Receiver, Event); });
+    return result;
+}

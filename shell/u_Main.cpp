@@ -1,0 +1,322 @@
+// The main window's start-up, closing and resizing, and its layout.
+#include "shell/u_Main.h"
+
+#include "archive/u_Pak.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "platform/qt/SoundLib.h"
+#include "shell/u_Guard.h"
+#include "shell/u_MainTree.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QScreen>
+#include <QSplitter>
+#include <QSurfaceFormat>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#ifndef VORKUL_VERSION
+#define VORKUL_VERSION "0.0.0.0"
+#endif
+
+TfntVorkul* fntVorkul = nullptr;
+
+std::string GetVersionString() {
+    return VORKUL_VERSION;
+}
+
+std::string MainCaption() {
+    return "Vorkul Viewer for Arx Fatalis. " + GetVersionString();
+}
+
+std::string ReadGameLanguage(const std::string& GameDir) {
+    const auto file = ResolveCaseless(GameDir, "cfg.ini");
+    if (!file) return {};
+    const TIniFile ini(file->string());
+    const std::string value = ini.ReadString("LANGUAGE", "string");
+    if (value.size() < 3) return {};
+    return value.substr(1, value.size() - 2);
+}
+
+TfntVorkul::TfntVorkul(const TStartOptions& Options, QWidget* Parent)
+    : QMainWindow(Parent), FOptions(Options) {
+    fntVorkul = this;
+    try {
+        FormCreate();
+    } catch (...) {
+        if (fntVorkul == this) fntVorkul = nullptr;
+        FormClose();
+        throw;
+    }
+}
+
+TfntVorkul::~TfntVorkul() {
+    FormClose();
+    // The view and its model go before the tree they present.
+    tvDir->setModel(nullptr);
+    delete TreeModel;
+    TreeModel = nullptr;
+    if (fntVorkul == this) fntVorkul = nullptr;
+}
+
+// ---- FormCreate ----
+
+void TfntVorkul::FormCreate() {
+    BuildLayout();
+    if (FOptions.ProbeOpenGL) ProbeOpenGL();      // 1
+    if (FOptions.StartSound) StartSoundLibrary(); // 2, 3
+    ArxDir = FindArxDir();                        // 4
+    Language = ReadGameLanguage(ArxDir);          // 5
+    // 6: Qt paints every widget double-buffered already.
+    for (int page : {pgImage, pgScript, pg3D, pgSound}) nbView->setTabVisible(page, false); // 7
+    CreateHistory();                                                                        // 8
+    FKeepHistory = true;
+    FCaptionText = MainCaption(); // 9
+    setWindowTitle(QString::fromStdString(FCaptionText));
+    RegisterDropTargets();    // 10
+    InitOpenGL();             // 11
+    CreateLevel();            // 12
+    CreateScript();           // 13
+    FScriptFromLevel = false; // 14
+    InitScriptViewState();
+    LoadGutterGlyphs();    // 15
+    LoadToolbarPictures(); // 16
+    SetTextureTree();      // 17
+    FPicking = false;      // 18
+    // 19: an error while reading the archives is reported and the window opens.
+    // Without a game folder there is nothing to read.
+    if (!ArxDir.empty()) Guard([&] { LoadPaks(ArxDir, FArxTree); });
+    connect(nbView, &QTabWidget::currentChanged, this,
+            [this](int index) { Guard([&] { nbViewChange(index); }); });
+}
+
+void TfntVorkul::BuildLayout() {
+    resize(940, 605);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setHandleWidth(4);
+    Splitter1->setChildrenCollapsible(false);
+    setCentralWidget(Splitter1);
+
+    auto* frame = new QFrame(Splitter1);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame->setLineWidth(2);
+    Panel2 = frame;
+    auto* treeBox = new QVBoxLayout(Panel2);
+    treeBox->setContentsMargins(2, 2, 2, 2);
+    tvDir = new QTreeView(Panel2);
+    tvDir->setHeaderHidden(true);
+    tvDir->setUniformRowHeights(true);
+    tvDir->setIndentation(19);
+    tvDir->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvDir->setSelectionMode(QAbstractItemView::SingleSelection);
+    treeBox->addWidget(tvDir);
+    TreeModel = new TArxTreeModel(
+        FArxTree, [this](const TTreeNode* n, bool expanded) { return TreeImageIndex(n, expanded); },
+        this);
+    tvDir->setModel(TreeModel);
+    FArxTree.OnDeletion = [this](TTreeNode* n) { tvDirDeletion(n); };
+    connect(tvDir, &QTreeView::expanded, this,
+            [this](const QModelIndex& i) { TreeModel->SetExpanded(i, true); });
+    connect(tvDir, &QTreeView::collapsed, this,
+            [this](const QModelIndex& i) { TreeModel->SetExpanded(i, false); });
+    connect(tvDir->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { Guard([&] { onCurrentChanged(current); }); });
+    connect(tvDir, &QTreeView::doubleClicked, this, [this] { Guard([&] { tvDirDblClick(); }); });
+    tvDir->viewport()->installEventFilter(this);
+
+    nbView = new QTabWidget(Splitter1);
+    nbView->setTabPosition(QTabWidget::South);
+    tbDef = new QWidget; // the Info page shows nothing of its own
+    tbBitmap = new QWidget;
+    tbScript = new QWidget; // the script view comes with the script engine
+    tb3D = new QWidget;     // the OpenGL page comes with the 3D scene
+    tbWav = new QWidget;
+    nbView->addTab(tbDef, "Info");
+    nbView->addTab(tbBitmap, "Image");
+    nbView->addTab(tbScript, "Script");
+    nbView->addTab(tb3D, "3D");
+    nbView->addTab(tbWav, "Sound");
+
+    // Image page.
+    auto* imageBox = new QVBoxLayout(tbBitmap);
+    imageBox->setContentsMargins(0, 0, 0, 0);
+    img = new TImageView(tbBitmap);
+    imageBox->addWidget(img);
+    popoImg = new QMenu(this);
+    mnuNegatif = popoImg->addAction(QString::fromUtf8("N\xC3\xA9gatif"));
+    mnuTransparent = popoImg->addAction("Transparent");
+    for (QAction* a : {mnuNegatif, mnuTransparent}) {
+        a->setCheckable(true);
+        a->setChecked(false);
+    }
+    // Qt toggles a checkable item before it reports the click; the handlers own the toggle.
+    connect(mnuNegatif, &QAction::triggered, this, [this](bool checked) {
+        mnuNegatif->setChecked(!checked);
+        Guard([&] { mnuNegatifClick(); });
+    });
+    connect(mnuTransparent, &QAction::triggered, this, [this](bool checked) {
+        mnuTransparent->setChecked(!checked);
+        Guard([&] { mnuTransparentClick(); });
+    });
+    img->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(img, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popoImg->exec(img->mapToGlobal(pos)); });
+
+    // 3D page: the level toolbar, shown only for levels.
+    pnlZapLevel = new QWidget(tb3D);
+    pnlZapLevel->hide();
+
+    // Sound page: imgSon and mpWav, placed by FormResize.
+    imgSon = new QLabel(tbWav);
+    imgSon->setPixmap(MakeSpeakerPicture());
+    imgSon->adjustSize();
+    mpWav = new TMediaPlayerBar(tbWav);
+    mpWav->OnClick = [this](TMPBtnType b, bool& doDefault) { mpWavClick(b, doDefault); };
+    tbWav->installEventFilter(this);
+
+    Splitter1->addWidget(Panel2);
+    Splitter1->addWidget(nbView);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({289, 940 - 289 - 4});
+
+    // History buttons, top right; shown once a position is stored.
+    pnlNavigate = new QWidget(this);
+    pnlNavigate->setFixedSize(55, 27);
+    pnlNavigate->hide();
+
+    timerBlink = new QTimer(this);
+    timerBlink->setInterval(750);
+    FPSTimer = new QTimer(this);
+    FPSTimer->setInterval(500);
+
+    // The form description leaves "3D" active; hiding the tabs decides what shows.
+    nbView->setCurrentIndex(pg3D);
+}
+
+void TfntVorkul::ProbeOpenGL() {
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    FGLSurface = new QOffscreenSurface(nullptr, this);
+    FGLSurface->setFormat(format);
+    FGLSurface->create();
+    FGLContext = new QOpenGLContext(this);
+    FGLContext->setFormat(format);
+    FGLContext->setShareContext(QOpenGLContext::globalShareContext());
+    const char* failed = nullptr;
+    if (!FGLSurface->isValid())
+        failed = "no offscreen surface for OpenGL";
+    else if (!FGLContext->create())
+        failed = "no OpenGL context could be created";
+    else if (!FGLContext->makeCurrent(FGLSurface))
+        failed = "the OpenGL context could not be made current";
+    if (failed) {
+        std::fprintf(stderr, "OpenGL: %s\n", failed);
+        ShowMessage("A call to an OS function failed");
+        throw EStartupAbort(1);
+    }
+    FGLContext->doneCurrent();
+}
+
+void TfntVorkul::StartSoundLibrary() {
+    const TSoundVersion have = SoundGetVersion();
+    if (!SoundVersionOk(have)) {
+        std::printf("%s\n", SoundVersionMessage(have).c_str());
+        std::fflush(stdout);
+        throw EStartupAbort(1);
+    }
+    if (!SoundInit()) {
+        std::printf("Error! Initializing\n%s\n", SoundGetError().c_str());
+        std::fflush(stdout);
+        SoundClose();
+        throw EStartupAbort(1);
+    }
+    FSoundStarted = true;
+}
+
+// Objects that the history, drag and drop, the 3D scene and the script engine own are
+// made at these steps once their code is part of the program.
+void TfntVorkul::CreateHistory() {}       // FPredList and FNextList, empty
+void TfntVorkul::RegisterDropTargets() {} // ImportFile on tvDir, DropDummy on the form
+void TfntVorkul::InitOpenGL() {}          // GLInitialized, the context on pnlOgl, camera, idle
+void TfntVorkul::CreateLevel() {}         // FLevel with FVertexLighting on
+void TfntVorkul::CreateScript() {}        // FScript with FTree and FMemo
+void TfntVorkul::InitScriptViewState() {} // FCaretOn, FCaretCol, FSelActive, FWordSelected
+void TfntVorkul::LoadGutterGlyphs() {}    // breakpoint, current line, executable line
+void TfntVorkul::LoadToolbarPictures() {} // the Script page's toolbar pictures
+void TfntVorkul::SetTextureTree() {}      // the texture cache reads from this tree
+
+// ---- FormClose ----
+
+void TfntVorkul::closeEvent(QCloseEvent* Event) {
+    Guard([&] { FormClose(); });
+    Event->accept();
+}
+
+void TfntVorkul::FormClose() {
+    if (FClosed) return;
+    FClosed = true;
+    StopRunningScript();              // 1
+    FreeHistory();                    // 2
+    FreeScript();                     // 3
+    FreeLevel();                      // 4
+    UnregisterDropTargets();          // 5
+    DoneOpenGL();                     // 6
+    if (mpWav) mpWav->Player.Close(); // 7
+    if (FSoundStarted) SoundClose();
+    FSoundStarted = false;
+}
+
+void TfntVorkul::StopRunningScript() {}     // FCurLine := -1 and one pass of pending events
+void TfntVorkul::FreeHistory() {}           // every TPredInfo of both lists
+void TfntVorkul::FreeScript() {}            // FScript, unless a level owns it
+void TfntVorkul::FreeLevel() {}             // FLevel with its object scripts
+void TfntVorkul::UnregisterDropTargets() {} // ImportFile and DropDummy
+
+void TfntVorkul::DoneOpenGL() {
+    delete FGLContext;
+    FGLContext = nullptr;
+    delete FGLSurface;
+    FGLSurface = nullptr;
+}
+
+// ---- FormResize ----
+
+void TfntVorkul::resizeEvent(QResizeEvent* Event) {
+    QMainWindow::resizeEvent(Event);
+    pnlNavigate->move(width() - pnlNavigate->width(), 0);
+}
+
+bool TfntVorkul::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == tbWav && Event->type() == QEvent::Resize) {
+        Guard([&] { FormResize(); });
+    } else if (tvDir && Watched == tvDir->viewport() && Event->type() == QEvent::MouseButtonPress) {
+        const QPoint pos = static_cast<QMouseEvent*>(Event)->position().toPoint();
+        Guard([&] { tvDirMouseDown(pos); });
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+// Runs when the pages change size (the Sound page's layout follows its page).
+void TfntVorkul::FormResize() {
+    const int w = tbWav->width(), h = tbWav->height();
+    imgSon->move((w - imgSon->width()) / 2, (h - imgSon->height()) / 2);
+    mpWav->move((w - TMediaPlayerBar::ButtonsWidth) / 2, imgSon->y() + imgSon->height() + 6);
+    ResizeViewport();
+}
+
+void TfntVorkul::ResizeViewport() {} // viewport, camera aspect and projection of pnlOgl

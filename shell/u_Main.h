@@ -1,0 +1,190 @@
+#pragma once
+// The main window: start-up and closing, the archive tree and its events, the dispatch of
+// a selected entry to the pages, and the Info, Image and Sound pages.
+#include "archive/u_PakTree.h"
+#include "platform/qt/ShellServices.h"
+#include "shell/u_MainPages.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QModelIndex;
+class QOffscreenSurface;
+class QOpenGLContext;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QTreeView;
+class TArxTreeModel;
+
+// Pages of nbView, in their order.
+enum TPageIndex { pgInfo = 0, pgImage = 1, pgScript = 2, pg3D = 3, pgSound = 4 };
+
+// Members of one dispatch's page set.
+enum TPageMember : unsigned {
+    pmInfo = 1,
+    pmImage = 2,
+    pmScript = 4,
+    pmModel = 8,
+    pmSound = 16,
+    pmLevel = 32,
+};
+
+// How the window starts; tests leave out what their platform lacks.
+struct TStartOptions {
+    bool ProbeOpenGL = true;        // step 1: the program ends when OpenGL cannot be used
+    bool StartSound = true;         // steps 2 and 3
+    IShellOpener* Opener = nullptr; // none: the desktop's handler
+};
+
+// The version text of the build: four numbers joined by ".".
+std::string GetVersionString();
+// "Vorkul Viewer for Arx Fatalis. " + the version.
+std::string MainCaption();
+// The language of a game folder's cfg.ini: [LANGUAGE] string without its first and last
+// characters; empty when the file, the section or the key is missing, or the value is
+// shorter than three characters.
+std::string ReadGameLanguage(const std::string& GameDir);
+// The extension the dispatch compares: the text after the first ".", the whole text
+// without one, upper-cased.
+std::string DispatchExtension(const std::string& NodeText);
+// The icon index of a node (folders by their expanded state).
+int TreeImageIndex(const TTreeNode* Node, bool Expanded);
+
+class TfntVorkul : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfntVorkul(const TStartOptions& Options = {}, QWidget* Parent = nullptr);
+    ~TfntVorkul() override;
+
+    // ---- tree events ----
+    void tvDirChange(TTreeNode* Node);
+    int tvDirGetImageIndex(const TTreeNode* Node) const;
+    int tvDirGetSelectedIndex(const TTreeNode* Node) const { return tvDirGetImageIndex(Node); }
+    static int tvDirCompare(const TTreeNode* Node1, const TTreeNode* Node2);
+    void tvDirDeletion(TTreeNode* Node);
+    void tvDirMouseDown(const QPoint& Pos);
+    void tvDirDblClick();
+    // ---- pages ----
+    void PageChanged();
+    void nbViewChange(int Index);
+    void mnuNegatifClick();
+    void mnuTransparentClick();
+    void mpWavClick(TMPBtnType Button, bool& DoDefault);
+    void FormResize();
+
+    // Selects a node as the program does (runs the dispatch).
+    void SelectNode(TTreeNode* Node);
+    TTreeNode* SelectedNode() const;
+    TArxTree& ArxTree() { return FArxTree; }
+    int ActivePage() const;
+    bool TabVisible(int Page) const;
+    const std::string& CaptionText() const { return FCaptionText; }
+    bool KeepHistory() const { return FKeepHistory; }
+
+    // Components (named as the form names them).
+    QSplitter* Splitter1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QTreeView* tvDir = nullptr;
+    TArxTreeModel* TreeModel = nullptr;
+    QTabWidget* nbView = nullptr;
+    QWidget* tbDef = nullptr;
+    QWidget* tbBitmap = nullptr;
+    QWidget* tbScript = nullptr;
+    QWidget* tb3D = nullptr;
+    QWidget* tbWav = nullptr;
+    TImageView* img = nullptr;
+    QMenu* popoImg = nullptr;
+    QAction* mnuNegatif = nullptr;
+    QAction* mnuTransparent = nullptr;
+    QLabel* imgSon = nullptr;
+    TMediaPlayerBar* mpWav = nullptr;
+    QWidget* pnlZapLevel = nullptr;
+    QWidget* pnlNavigate = nullptr;
+    QTimer* timerBlink = nullptr;
+    QTimer* FPSTimer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+    // ---- what the dispatch's head clears, and what the page change refreshes ----
+    virtual void ClearHistory();     // back and forward lists and their buttons
+    virtual void ClearShownScript(); // the shown script object and its model
+    virtual void ClearScriptRows();  // the script view's rows
+    virtual void ClearLevel();       // the level object
+    virtual void ClearTextureCache();
+    virtual void FreeHintWindow();
+    virtual void RefillAnimationList(); // the 3D page's animation list from the shown model
+
+    // ---- dispatch steps ----
+    void ShowBitmap(TPicture Bitmap);
+    void ShowScript(TTreeNode* Node);
+    void ShowSound(TTreeNode* Node);
+    void ShowModel(TTreeNode* Node);
+    void ShowLevel(TTreeNode* Node);
+
+private:
+    // ---- FormCreate and its steps ----
+    void FormCreate();
+    void BuildLayout();
+    void ProbeOpenGL();
+    void StartSoundLibrary();
+    void CreateHistory();
+    void RegisterDropTargets();
+    void InitOpenGL();
+    void CreateLevel();
+    void CreateScript();
+    void InitScriptViewState();
+    void LoadGutterGlyphs();
+    void LoadToolbarPictures();
+    void SetTextureTree();
+    // ---- FormClose and its steps ----
+    void FormClose();
+    void StopRunningScript();
+    void FreeHistory();
+    void FreeScript();
+    void FreeLevel();
+    void UnregisterDropTargets();
+    void DoneOpenGL();
+    void ResizeViewport();
+
+    void dispatch(TTreeNode* Node);
+    void applyPages();
+    void stopSound();
+    void onCurrentChanged(const QModelIndex& Current);
+
+    TStartOptions FOptions;
+    TArxTree FArxTree;
+    QOffscreenSurface* FGLSurface = nullptr;
+    QOpenGLContext* FGLContext = nullptr;
+    bool FSoundStarted = false;
+    bool FClosed = false;
+
+    // Dispatch state.
+    unsigned FPageSet = pmInfo;
+    int FDefaultPage = 0; // 0 Info, 1 Image, 2 Script, 3 3D (model), 4 Sound, 5 3D (level)
+    int FRememberedPage = 0;
+    bool FInTail = false; // page changes made by the dispatch itself run PageChanged once
+    // Pages whose content comes with the script engine and the 3D scene.
+    bool FScriptPageReady = false;
+    bool F3DPageReady = false;
+
+    // Fields of the form.
+    std::string FCaptionText;
+    bool FKeepHistory = true;
+    bool FScriptFromLevel = false;
+    bool F3DFocus = false;
+    bool FPicking = false;
+    QPoint FDragStart;
+    TTreeNode* FDragNode = nullptr;
+};
+
+// The one main window of the run.
+extern TfntVorkul* fntVorkul;

@@ -1,0 +1,251 @@
+// The dispatch of a tree selection to the pages, the page change, and the Image and Sound
+// pages' commands.
+#include "archive/u_Pak.h"
+#include "archive/u_Stream.h"
+#include "platform/Files.h"
+#include "platform/Text1252.h"
+#include "platform/qt/TempFolder.h"
+#include "shell/u_Guard.h"
+#include "shell/u_Main.h"
+#include "shell/u_MainLoaders.h"
+#include "shell/u_MainTree.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <system_error>
+
+std::string DispatchExtension(const std::string& NodeText) {
+    const size_t dot = NodeText.find('.');
+    return UpperCase(dot == std::string::npos ? NodeText : NodeText.substr(dot + 1));
+}
+
+// ---- selection ----
+
+void TfntVorkul::onCurrentChanged(const QModelIndex& Current) {
+    tvDirChange(TreeModel->NodeOf(Current));
+}
+
+void TfntVorkul::SelectNode(TTreeNode* Node) {
+    const QModelIndex index = TreeModel->IndexOf(Node);
+    if (index.isValid()) tvDir->scrollTo(index);
+    tvDir->setCurrentIndex(index);
+}
+
+TTreeNode* TfntVorkul::SelectedNode() const {
+    return TreeModel->NodeOf(tvDir->currentIndex());
+}
+
+int TfntVorkul::ActivePage() const {
+    return nbView->currentIndex();
+}
+
+bool TfntVorkul::TabVisible(int Page) const {
+    return nbView->isTabVisible(Page);
+}
+
+// ---- tvDirChange ----
+
+void TfntVorkul::tvDirChange(TTreeNode* Node) {
+    Guard([&] { dispatch(Node); });
+}
+
+void TfntVorkul::stopSound() {
+    if (mpWav->Player.FileName.empty()) return;
+    mpWav->Player.Stop();
+    mpWav->Player.Close();
+    std::error_code ec;
+    fs::remove(fs::path(mpWav->Player.FileName), ec);
+    mpWav->Player.FileName.clear();
+}
+
+void TfntVorkul::dispatch(TTreeNode* Node) {
+    // The head: what the previous selection showed is reset.
+    stopSound();                      // 1
+    if (FKeepHistory) ClearHistory(); // 2
+    ClearShownScript();               // 3
+    FScriptFromLevel = false;
+    ClearScriptRows();   // 4
+    ClearLevel();        // 5
+    ClearTextureCache(); // 6
+    FPageSet = pmInfo;   // 7
+    FDefaultPage = 0;
+    FRememberedPage = ActivePage();
+
+    if (Node && !Node->IsFolder()) {
+        try {
+            const std::string ext = DispatchExtension(Node->Text);
+            if (ext == "JPG")
+                ShowBitmap(LoadPictureEntry(TPictureKind::Jpeg, Node));
+            else if (ext == "BMP")
+                ShowBitmap(LoadPictureEntry(TPictureKind::Bmp, Node));
+            else if (ext == "TGA")
+                ShowBitmap(LoadPictureEntry(TPictureKind::Tga, Node));
+            else if (ext == "ASL")
+                ShowScript(Node);
+            else if (ext == "WAV")
+                ShowSound(Node);
+            else if (ext == "FTL")
+                ShowModel(Node);
+            else if (ext == "DLF" || ext == "LLF" || ext == "FTS")
+                ShowLevel(Node);
+        } catch (...) {
+            // A selection whose read fails shows only "Info" (and the error).
+            FPageSet = pmInfo;
+            FDefaultPage = 0;
+            applyPages();
+            throw;
+        }
+    }
+    applyPages();
+}
+
+// The tail: tab visibility, the active page, the page change.
+void TfntVorkul::applyPages() {
+    bool show[5] = {};
+    show[pgInfo] = FPageSet & pmInfo;
+    show[pgImage] = FPageSet & pmImage;
+    show[pgScript] = FScriptPageReady && (FPageSet & pmScript);
+    show[pg3D] = F3DPageReady && (FPageSet & (pmModel | pmLevel));
+    show[pgSound] = FPageSet & pmSound;
+
+    static constexpr int pageOfDefault[6] = {pgInfo, pgImage, pgScript, pg3D, pgSound, pg3D};
+    int target = pageOfDefault[FDefaultPage];
+    if (FRememberedPage != pgInfo && FRememberedPage >= 0 && FRememberedPage < 5 &&
+        show[FRememberedPage])
+        target = FRememberedPage;
+    if (!show[target]) { // the default page's content is not part of this build yet
+        target = pgInfo;
+        for (int p = pgImage; p <= pgSound; ++p)
+            if (show[p]) {
+                target = p;
+                break;
+            }
+    }
+
+    FInTail = true;
+    struct TReset {
+        bool& f;
+        ~TReset() { f = false; }
+    } reset{FInTail};
+    nbView->setTabVisible(target, true);
+    nbView->setCurrentIndex(target);
+    for (int p = 0; p < 5; ++p)
+        if (p != target) nbView->setTabVisible(p, show[p]);
+    pnlZapLevel->setVisible(F3DPageReady && (FPageSet & pmLevel));
+    nbView->setCurrentIndex(target);
+    FInTail = false;
+    PageChanged();
+}
+
+// Resets that the script engine, the 3D scene, the history and the hint window fill in.
+void TfntVorkul::ClearHistory() {}        // ClearHistory of the back and forward lists
+void TfntVorkul::ClearShownScript() {}    // a new FScript after a level's, else its model cleared
+void TfntVorkul::ClearScriptRows() {}     // Memo's row count := 0
+void TfntVorkul::ClearLevel() {}          // FLevel.Clear
+void TfntVorkul::ClearTextureCache() {}   // TexProvider.Clear
+void TfntVorkul::FreeHintWindow() {}      // fntHint freed
+void TfntVorkul::RefillAnimationList() {} // cbAnimation from the shown model's animations
+
+// ---- the dispatch's steps ----
+
+void TfntVorkul::ShowBitmap(TPicture Bitmap) {
+    if (mnuNegatif->isChecked()) ApplyNegative(Bitmap);
+    // The transparent colour is black (TImageView keys black out).
+    img->SetPicture(std::move(Bitmap));
+    FPageSet |= pmImage;
+    FDefaultPage = 1;
+}
+
+void TfntVorkul::ShowScript(TTreeNode* Node) {
+    // Loading and showing the script itself comes with the script engine.
+    const std::string path = GetNodePath(Node);
+    const std::string icon = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + "[icon].bmp";
+    if (NodeExists(FArxTree, icon))
+        ShowBitmap(LoadPictureEntry(TPictureKind::Bmp, FindNode(FArxTree, icon)));
+    // The script's model (LoadScriptModel) adds the 3D page once the scene can show it.
+    FPageSet |= pmScript;
+    FDefaultPage = 2;
+}
+
+void TfntVorkul::ShowSound(TTreeNode* Node) {
+    const std::string file = RunTempFolder() + "Vorkul.Wav";
+    SaveEntryToFile(file, Node);
+    mpWav->Player.FileName = file;
+    mpWav->Player.Open();
+    FPageSet |= pmSound;
+    FDefaultPage = 4;
+}
+
+void TfntVorkul::ShowModel(TTreeNode* Node) {
+    // FScript.ClearVariables, ClearAnimations, FScriptName and FScriptPath, the model's
+    // loading and the animation list come with the script engine and the 3D scene.
+    (void)Node;
+    FPageSet |= pmModel;
+    FDefaultPage = 3;
+}
+
+void TfntVorkul::ShowLevel(TTreeNode* Node) {
+    const std::string folder = RemoveLastDir(GetNodePath(Node));
+    const size_t bs = folder.rfind('\\');
+    const std::string name = bs == std::string::npos ? folder : folder.substr(bs + 1);
+    TTreeNode* dlf = FindNodeExact(FArxTree, "GRAPH\\levels\\" + name + "\\" + name + ".DLF");
+    TTreeNode* llf = FindNodeExact(FArxTree, "GRAPH\\levels\\" + name + "\\" + name + ".LLF");
+    TTreeNode* fts = FindNode(FArxTree, "GAME\\GRAPH\\Levels\\" + name + "\\fast.FTS");
+    if (!dlf || !llf || !fts) return;
+    FPSTimer->stop();
+    TMemoryStream dlfData, llfData, ftsData;
+    ReadEntry(dlfData, dlf);
+    ReadEntryRaw(llfData, llf);
+    ReadEntry(ftsData, fts);
+    // LoadArxLevel, the load time in the caption, the object list and the camera come with
+    // the 3D scene; until then the level adds no page.
+}
+
+// ---- PageChanged ----
+
+void TfntVorkul::nbViewChange(int) {
+    if (!FInTail) PageChanged();
+}
+
+void TfntVorkul::PageChanged() {
+    FreeHintWindow(); // 1
+    const int page = ActivePage();
+    F3DFocus = page == pg3D; // 2
+    if (page == pgScript)    // 3
+        timerBlink->start();
+    else
+        timerBlink->stop();
+    if (page != pg3D) { // 4
+        FPSTimer->stop();
+        setWindowTitle(QString::fromStdString(FCaptionText));
+        return;
+    }
+    RefillAnimationList(); // 5
+    FPSTimer->start();
+}
+
+// ---- Image page ----
+
+void TfntVorkul::mnuNegatifClick() {
+    mnuNegatif->setChecked(!mnuNegatif->isChecked());
+    TPicture copy = img->Picture();
+    ApplyNegative(copy);
+    img->SetPicture(std::move(copy));
+}
+
+void TfntVorkul::mnuTransparentClick() {
+    img->SetTransparent(!img->Transparent());
+    mnuTransparent->setChecked(img->Transparent());
+}
+
+// ---- Sound page ----
+
+void TfntVorkul::mpWavClick(TMPBtnType Button, bool& DoDefault) {
+    if (Button != TMPBtnType::btStop) return;
+    // Stop rewinds: the next Play starts from the beginning.
+    DoDefault = false;
+    mpWav->Player.Stop();
+    mpWav->Player.Seek(0);
+}

@@ -1,0 +1,54 @@
+// The archive tree's events: icons, order, deletion, mouse press and double-click.
+#include "archive/u_Pak.h"
+#include "platform/Files.h"
+#include "shell/u_Main.h"
+#include "shell/u_MainLoaders.h"
+#include "shell/u_MainTree.h"
+
+#include <stdexcept>
+
+int TreeImageIndex(const TTreeNode* Node, bool Expanded) {
+    if (!Node) return -1;
+    if (Node->IsFolder()) return Expanded ? tiFolderOpen : tiFolderClosed;
+    if (Node->Data->FPakFile.empty()) return tiLooseFile;
+    // Asked at every repaint, so the icon follows the disk.
+    return ResolveCaseless(ArxDir, GetNodePath(Node)) ? tiPakEntryOverridden : tiPakEntry;
+}
+
+int TfntVorkul::tvDirGetImageIndex(const TTreeNode* Node) const {
+    return TreeImageIndex(Node, TreeModel->IsExpanded(Node));
+}
+
+int TfntVorkul::tvDirCompare(const TTreeNode* Node1, const TTreeNode* Node2) {
+    return CompareTreeNodes(Node1, Node2) < 0 ? -1 : 1;
+}
+
+void TfntVorkul::tvDirDeletion(TTreeNode* Node) {
+    if (Node) Node->Data.reset();
+}
+
+void TfntVorkul::tvDirMouseDown(const QPoint& Pos) {
+    F3DFocus = false;
+    FDragStart = Pos;
+    FDragNode = nullptr;
+}
+
+void TfntVorkul::tvDirDblClick() {
+    TTreeNode* node = SelectedNode();
+    if (!node || node->IsFolder()) return;
+    const std::string path = GetNodePath(node);
+    std::string target;
+    if (const auto existing = ResolveCaseless(ArxDir, path)) {
+        target = existing->string(); // the copy on disk takes precedence; it is not rewritten
+    } else {
+        const auto guarded = GuardedPath(ArxDir, path);
+        if (!guarded)
+            throw std::runtime_error("The entry " + path +
+                                     " has a name that cannot be written under the game folder.");
+        CreateParentFolders(*guarded);
+        SaveEntryToFile(guarded->string(), node);
+        target = guarded->string();
+    }
+    IShellOpener& opener = FOptions.Opener ? *FOptions.Opener : DesktopOpener();
+    opener.Open(target); // the desktop's answer is not used
+}
