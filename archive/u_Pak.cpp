@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 const char* const DefaultPakKey =
     "AVQF3FCKE50GRIAYXJP2AMEYO5QGA0JGIIH2NHBTVOA1VOGGU5H3GSSIARKPRQPQKKYEOIAQG1XRX0J4F5OEAEF"
@@ -73,41 +72,37 @@ int CompareTreeNodes(const TTreeNode* a, const TTreeNode* b) {
 
 // ---- loading ----
 
-class TFolderList {
-public:
-    TTreeNode* Find(const std::string& path) const {
-        auto it = FMap.find(UpperCase(path));
-        return it == FMap.end() ? nullptr : it->second;
-    }
-    bool Has(const std::string& path) const { return FMap.count(UpperCase(path)) != 0; }
-    void Add(const std::string& path, TTreeNode* node) { FMap.emplace(UpperCase(path), node); }
-
-private:
-    std::unordered_map<std::string, TTreeNode*> FMap;
-};
 
 namespace {
 
-bool unsafeComponent(const std::string& c) {
-    return c == "." || c == ".." || c.find(':') != std::string::npos ||
-           c.find('/') != std::string::npos;
+bool unsafeComponent(std::string_view c) {
+    return c == "." || c == ".." || c.find(':') != std::string_view::npos ||
+           c.find('/') != std::string_view::npos;
 }
 
 // A directory name of a table is read past when any component could lead out of the
 // folder an extraction writes into.
-bool unsafeDirName(const std::string& name) {
-    for (const auto& c : SplitEntryPath(name))
-        if (unsafeComponent(c)) return true;
-    return false;
+bool unsafeDirName(std::string_view name) {
+    size_t start = 0;
+    for (;;) {
+        size_t bs = name.find('\\', start);
+        if (unsafeComponent(name.substr(start, bs == std::string_view::npos ? bs : bs - start)))
+            return true;
+        if (bs == std::string_view::npos) return false;
+        start = bs + 1;
+    }
 }
 
-bool unsafeFileName(const std::string& name) {
-    return name.empty() || unsafeComponent(name) || name.find('\\') != std::string::npos;
+bool unsafeFileName(std::string_view name) {
+    return name.empty() || unsafeComponent(name) || name.find('\\') != std::string_view::npos;
 }
 
-bool hiddenExt(const std::string& name) {
-    std::string ext = UpperCase(ExtractExt(name));
-    return ext == ".DOC" || ext == ".OLD";
+bool hiddenExt(std::string_view name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() - dot != 4) return false;
+    std::string_view ext = name.substr(dot + 1);
+    char e[3] = {UpperChar(ext[0]), UpperChar(ext[1]), UpperChar(ext[2])};
+    return (e[0] == 'D' && e[1] == 'O' && e[2] == 'C') || (e[0] == 'O' && e[1] == 'L' && e[2] == 'D');
 }
 
 TTreeNode* findFolderExact(TArxTree& tree, const std::string& path) {
@@ -146,13 +141,13 @@ TTreeNode* addFileNode(const std::string& name, const std::string& pakFile, TTre
         // The same path exactly (extension included); of several, the one of this archive.
         const auto& siblings = parent ? parent->Children : tree.Roots();
         TTreeNode* existing = nullptr;
-        for (const auto& s : siblings) {
+        for (TTreeNode* s : siblings) {
             if (s->IsFolder() || !SameText(s->Text, name)) continue;
             if (s->Data->FPakFile == pakFile) {
-                existing = s.get();
+                existing = s;
                 break;
             }
-            if (!existing) existing = s.get();
+            if (!existing) existing = s;
         }
         if (existing) {
             TArxNode& a = *existing->Data;
@@ -173,10 +168,18 @@ TTreeNode* addFileNode(const std::string& name, const std::string& pakFile, TTre
     return tree.Add(parent, name, std::move(data));
 }
 
-std::string indexKey(const std::string& dir, const std::string& name) {
-    std::string d = dir;
-    if (!d.empty() && d.back() == '\\') d.pop_back();
-    return UpperCase(RemoveExt(d.empty() ? name : d + "\\" + name));
+// The index key of an entry: its folder (without the trailing backslash) and name, without
+// the extension, upper-cased. Built in a buffer that each call reuses.
+std::string_view indexKey(std::string_view dir, std::string_view name) {
+    thread_local std::string key;
+    if (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) name = name.substr(0, dot);
+    key.assign(dir);
+    if (!dir.empty()) key += '\\';
+    key.append(name);
+    for (char& c : key) c = UpperChar(c);
+    return key;
 }
 
 struct TFileCloser {

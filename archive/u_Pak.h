@@ -2,7 +2,10 @@
 // Finding the game folder and reading the .pak archives and loose files into the tree.
 #include "archive/u_PakTree.h"
 
+#include "platform/Text1252.h"
+
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The folder chooser that asks for the game folder; the shell supplies one. Returns false
@@ -51,7 +54,20 @@ void ReloadPak(const std::string& PakFile, TArxTree& Tree, IReloadProgress* Wait
 
 // Loader internals, exposed for tests.
 extern bool ReloadFlag;
-class TFolderList;
+// Folder path (as in a table, without its trailing backslash; any case) -> folder node,
+// for one loading or one reload.
+class TFolderList {
+public:
+    TTreeNode* Find(const std::string& path) const {
+        auto it = FMap.find(UpperCase(path));
+        return it == FMap.end() ? nullptr : it->second;
+    }
+    bool Has(const std::string& path) const { return FMap.count(UpperCase(path)) != 0; }
+    void Add(const std::string& path, TTreeNode* node) { FMap.emplace(UpperCase(path), node); }
+
+private:
+    std::unordered_map<std::string, TTreeNode*> FMap;
+};
 void ReadPak(const std::string& PakFile, TFolderList& FolderList, TArxTree& Tree);
 // The archive file names (full paths, in directory order) that one parameter selects.
 std::vector<std::string> MatchArchives(const std::string& Param, std::string& Dir);

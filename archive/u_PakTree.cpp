@@ -13,38 +13,38 @@ std::string Language;
 TTreeNode* TTreeNode::NextSibling() const {
     const auto& list = Tree->SiblingsOf(this);
     size_t next = size_t(Index) + 1;
-    return next < list.size() ? list[next].get() : nullptr;
+    return next < list.size() ? list[next] : nullptr;
 }
 
 TTreeNode* TTreeNode::PrevSibling() const {
     const auto& list = Tree->SiblingsOf(this);
-    return Index > 0 ? list[size_t(Index) - 1].get() : nullptr;
+    return Index > 0 ? list[size_t(Index) - 1] : nullptr;
 }
 
 TArxTree::~TArxTree() { Clear(); }
 
-const std::vector<std::unique_ptr<TTreeNode>>& TArxTree::SiblingsOf(const TTreeNode* Node) const {
+const TNodeList& TArxTree::SiblingsOf(const TTreeNode* Node) const {
     return Node->Parent ? Node->Parent->Children : FRoots;
 }
 
 TTreeNode* TArxTree::Add(TTreeNode* Parent, std::string Text, std::unique_ptr<TArxNode> Data) {
     auto& list = Parent ? Parent->Children : FRoots;
-    auto node = std::make_unique<TTreeNode>();
+    TTreeNode* node = &FPool.emplace_back();
     node->Text = std::move(Text);
     node->Parent = Parent;
     node->Data = std::move(Data);
     node->Index = int(list.size());
     node->Order = FNextOrder++;
     node->Tree = this;
-    list.push_back(std::move(node));
+    list.push_back(node);
     ++FCount;
-    return list.back().get();
+    return node;
 }
 
-void TArxTree::clearList(std::vector<std::unique_ptr<TTreeNode>>& list) {
-    for (auto& n : list) {
+void TArxTree::clearList(TNodeList& list) {
+    for (TTreeNode* n : list) {
         clearList(n->Children);
-        if (OnDeletion) OnDeletion(n.get());
+        if (OnDeletion) OnDeletion(n);
     }
     list.clear();
 }
@@ -52,14 +52,15 @@ void TArxTree::clearList(std::vector<std::unique_ptr<TTreeNode>>& list) {
 void TArxTree::Clear() {
     TTreeUpdate update(*this);
     clearList(FRoots);
+    FPool.clear();
     FCount = 0;
     FNextOrder = 0;
 }
 
 namespace {
-void sortList(std::vector<std::unique_ptr<TTreeNode>>& list, TNodeCompare compare) {
-    std::sort(list.begin(), list.end(), [compare](const auto& a, const auto& b) {
-        int c = compare(a.get(), b.get());
+void sortList(TNodeList& list, TNodeCompare compare) {
+    std::sort(list.begin(), list.end(), [compare](const TTreeNode* a, const TTreeNode* b) {
+        int c = compare(a, b);
         return c != 0 ? c < 0 : a->Order < b->Order;
     });
     for (size_t i = 0; i < list.size(); ++i) {
@@ -85,49 +86,65 @@ void TArxTree::EndUpdate() {
 // ---- path index ----
 
 namespace {
-bool keyLess(const std::pair<std::string, TTreeNode*>& item, const std::string& key) {
-    return item.first < key;
+uint64_t hashKey(std::string_view key) {
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    return h ^ (h >> 29);
 }
 } // namespace
 
-void TPathIndex::Add(const std::string& Key, TTreeNode* Node) {
-    if (!FSorted) {
-        FItems.emplace_back(Key, Node);
-        return;
+size_t TPathIndex::find(std::string_view key, uint64_t hash) const {
+    size_t mask = FSlots.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const TSlot& s = FSlots[i];
+        if (!s.Used) return i;
+        if (s.Hash == hash && s.Length == key.size() &&
+            std::string_view(FText.data() + s.Offset, s.Length) == key)
+            return i;
     }
-    auto it = std::lower_bound(FItems.begin(), FItems.end(), Key, keyLess);
-    if (it != FItems.end() && it->first == Key) {
-        if (!it->second && Node) it->second = Node; // a real node replaces a remembered miss
-        return;
-    }
-    FItems.emplace(it, Key, Node);
 }
 
-bool TPathIndex::Lookup(const std::string& Key, TTreeNode*& Node) const {
-    if (FSorted) {
-        auto it = std::lower_bound(FItems.begin(), FItems.end(), Key, keyLess);
-        if (it == FItems.end() || it->first != Key) return false;
-        Node = it->second;
-        return true;
+void TPathIndex::grow() {
+    std::vector<TSlot> old = std::move(FSlots);
+    FSlots.assign(old.empty() ? 1024 : old.size() * 2, TSlot());
+    size_t mask = FSlots.size() - 1;
+    for (const TSlot& s : old) {
+        if (!s.Used) continue;
+        size_t i = size_t(s.Hash) & mask;
+        while (FSlots[i].Used) i = (i + 1) & mask;
+        FSlots[i] = s;
     }
-    for (const auto& item : FItems)
-        if (item.first == Key) {
-            Node = item.second;
-            return true;
-        }
-    return false;
 }
 
-void TPathIndex::Sort() {
-    if (FSorted) return;
-    std::stable_sort(FItems.begin(), FItems.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    FSorted = true;
+void TPathIndex::Add(std::string_view Key, TTreeNode* Node) {
+    if ((FCount + 1) * 2 > FSlots.size()) grow();
+    uint64_t h = hashKey(Key);
+    TSlot& s = FSlots[find(Key, h)];
+    if (s.Used) {
+        if (!s.Node && Node) s.Node = Node; // a real node replaces a remembered miss
+        return;
+    }
+    s.Used = true;
+    s.Hash = h;
+    s.Offset = uint32_t(FText.size());
+    s.Length = uint32_t(Key.size());
+    s.Node = Node;
+    FText.append(Key);
+    ++FCount;
+}
+
+bool TPathIndex::Lookup(std::string_view Key, TTreeNode*& Node) const {
+    if (FSlots.empty()) return false;
+    const TSlot& s = FSlots[find(Key, hashKey(Key))];
+    if (!s.Used) return false;
+    Node = s.Node;
+    return true;
 }
 
 void TPathIndex::Reset() {
-    FItems.clear();
-    FItems.shrink_to_fit();
+    FSlots = std::vector<TSlot>();
+    FText = std::string();
+    FCount = 0;
     FSorted = false;
 }
 
@@ -154,14 +171,22 @@ std::string RemoveLastDir(const std::string& Path) {
     return Path.substr(0, second + 1) + Path.substr(last + 1);
 }
 
+namespace {
+void normalizeInto(const std::string& path, std::string& r) {
+    r.resize(path.size());
+    size_t n = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        char c = path[i];
+        if (c == '\\' && i + 1 < path.size() && path[i + 1] == '\\') ++i;
+        r[n++] = UpperChar(c);
+    }
+    r.resize(n);
+}
+} // namespace
+
 std::string NormalizePath(const std::string& Path) {
     std::string r;
-    r.reserve(Path.size());
-    for (size_t i = 0; i < Path.size(); ++i) {
-        char c = Path[i];
-        if (c == '\\' && i + 1 < Path.size() && Path[i + 1] == '\\') ++i;
-        r += UpperChar(c);
-    }
+    normalizeInto(Path, r);
     return r;
 }
 
@@ -199,7 +224,7 @@ TTreeNode* walk(TArxTree& tree, const std::string& path, bool blind) {
             bool same = true;
             for (size_t k = 0; k < len && same; ++k) same = UpperChar(text[k]) == comp[k];
             if (same) {
-                found = siblings[i].get();
+                found = siblings[i];
                 break;
             }
         }
@@ -228,7 +253,10 @@ TTreeNode* FindNodeExact(TArxTree& Tree, const std::string& Path) {
 bool NodeExists(TArxTree& Tree, const std::string& Path) { return FindNodeExact(Tree, Path) != nullptr; }
 
 TTreeNode* FindNode(TArxTree& Tree, const std::string& Path) {
-    std::string key = RemoveExt(NormalizePath(Path));
+    thread_local std::string key;
+    normalizeInto(Path, key);
+    size_t ext = extPos(key);
+    if (ext != std::string::npos) key.resize(ext);
     TTreeNode* node = nullptr;
     if (PathIndex.Lookup(key, node)) return node;
     node = walk(Tree, key, true);

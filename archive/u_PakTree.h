@@ -2,9 +2,11 @@
 // The archive tree: one node per folder and per file of the loaded archives and loose
 // files, the entry paths that name them, and the extension-blind path index.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,9 @@ struct TArxNode {
 };
 
 class TArxTree;
+struct TTreeNode;
+// Children of a node or the top level, in tree order.
+using TNodeList = std::vector<TTreeNode*>;
 
 // A node of the tree. Nodes never move in memory once made, so the path index, the
 // history and scripts may keep pointers to them for the life of the tree.
@@ -28,13 +33,13 @@ struct TTreeNode {
     std::string Text;                 // name as the archive or the disk gives it
     TTreeNode* Parent = nullptr;      // none for a top-level node
     std::unique_ptr<TArxNode> Data;   // set for files; folders carry none
-    std::vector<std::unique_ptr<TTreeNode>> Children;
+    TNodeList Children;
     int Index = 0;                    // position among its siblings
     uint32_t Order = 0;               // creation number: equal texts keep their load order
     TArxTree* Tree = nullptr;
 
     bool IsFolder() const { return !Data; }
-    TTreeNode* FirstChild() const { return Children.empty() ? nullptr : Children.front().get(); }
+    TTreeNode* FirstChild() const { return Children.empty() ? nullptr : Children.front(); }
     TTreeNode* NextSibling() const;
     TTreeNode* PrevSibling() const;
 };
@@ -58,8 +63,8 @@ public:
     TArxTree(const TArxTree&) = delete;
     TArxTree& operator=(const TArxTree&) = delete;
 
-    const std::vector<std::unique_ptr<TTreeNode>>& Roots() const { return FRoots; }
-    TTreeNode* FirstNode() const { return FRoots.empty() ? nullptr : FRoots.front().get(); }
+    const TNodeList& Roots() const { return FRoots; }
+    TTreeNode* FirstNode() const { return FRoots.empty() ? nullptr : FRoots.front(); }
     size_t Count() const { return FCount; }
 
     // Appends a child under Parent (at the top level when Parent is none).
@@ -69,7 +74,7 @@ public:
     // Sorts every level with Compare; ties keep their creation order.
     void SortAll(TNodeCompare Compare);
     // Siblings list that holds a node (its parent's children, or the top level).
-    const std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(const TTreeNode* Node) const;
+    const TNodeList& SiblingsOf(const TTreeNode* Node) const;
 
     // Suspends and resumes updates (nested calls count); the observer is told on the
     // outermost pair.
@@ -82,8 +87,9 @@ public:
     std::function<void(TTreeNode*)> OnDeletion;
 
 private:
-    void clearList(std::vector<std::unique_ptr<TTreeNode>>& list);
-    std::vector<std::unique_ptr<TTreeNode>> FRoots;
+    void clearList(TNodeList& list);
+    std::deque<TTreeNode> FPool; // every node, in creation order; a deque never moves them
+    TNodeList FRoots;
     size_t FCount = 0;
     uint32_t FNextOrder = 0;
     int FUpdateCount = 0;
@@ -103,23 +109,33 @@ private:
 };
 
 // The extension-blind index: upper-cased entry path without extension -> node, or none
-// for a remembered miss. Unsorted while the archives are first read, sorted after.
+// for a remembered miss. The first node stored for a key answers every later lookup,
+// except that a remembered miss gives way to a real node. Keys live in one block of
+// text and are found by hashing, so a lookup costs one or two memory reads.
 class TPathIndex {
 public:
-    // Appends while unsorted; inserts at the sorted place once sorted. An existing key
-    // keeps its node, except that a remembered miss gives way to a real node.
-    void Add(const std::string& Key, TTreeNode* Node);
+    void Add(std::string_view Key, TTreeNode* Node);
     // True when Key is present; Node receives its node (none for a remembered miss).
-    bool Lookup(const std::string& Key, TTreeNode*& Node) const;
-    // Sorts once (stable: of equal keys the first added answers) and stays sorted.
-    void Sort();
+    bool Lookup(std::string_view Key, TTreeNode*& Node) const;
+    // Marks the end of the first reading (the index is "sorted" from then on).
+    void Sort() { FSorted = true; }
     bool Sorted() const { return FSorted; }
-    size_t Count() const { return FItems.size(); }
+    size_t Count() const { return FCount; }
     // Back to the program's start state (empty, unsorted).
     void Reset();
 
 private:
-    std::vector<std::pair<std::string, TTreeNode*>> FItems;
+    struct TSlot {
+        uint64_t Hash = 0;
+        uint32_t Offset = 0, Length = 0;
+        TTreeNode* Node = nullptr;
+        bool Used = false;
+    };
+    size_t find(std::string_view key, uint64_t hash) const;
+    void grow();
+    std::vector<TSlot> FSlots;
+    std::string FText;
+    size_t FCount = 0;
     bool FSorted = false;
 };
 

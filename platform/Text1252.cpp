@@ -31,8 +31,6 @@ int toCp1252(uint32_t cp) {
 }
 } // namespace
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 std::string UpperCase(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = UpperChar(c);

@@ -4,7 +4,7 @@
 #include <string_view>
 
 // ASCII-only upper-casing: a-z become A-Z, every other byte stays.
-char UpperChar(char c);
+inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 std::string UpperCase(std::string_view s);
 bool SameText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
