@@ -88,7 +88,7 @@ QModelIndex TArxTreeModel::IndexOf(const TTreeNode* Node) const {
     return createIndex(Node->Index, 0, const_cast<TTreeNode*>(Node));
 }
 
-const std::vector<std::unique_ptr<TTreeNode>>&
+const TNodeList&
 TArxTreeModel::childrenOf(const QModelIndex& Parent) const {
     const TTreeNode* p = NodeOf(Parent);
     return p ? p->Children : FTree.Roots();
@@ -98,7 +98,7 @@ QModelIndex TArxTreeModel::index(int Row, int Column, const QModelIndex& Parent)
     if (Column != 0 || Row < 0 || FTree.Updating()) return {};
     const auto& list = childrenOf(Parent);
     if (size_t(Row) >= list.size()) return {};
-    return createIndex(Row, 0, list[size_t(Row)].get());
+    return createIndex(Row, 0, list[size_t(Row)]);
 }
 
 QModelIndex TArxTreeModel::parent(const QModelIndex& Child) const {

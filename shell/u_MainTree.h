@@ -46,7 +46,7 @@ public:
     void TreeChanged() override;
 
 private:
-    const std::vector<std::unique_ptr<TTreeNode>>& childrenOf(const QModelIndex& Parent) const;
+    const TNodeList& childrenOf(const QModelIndex& Parent) const;
     TArxTree& FTree;
     TImageIndex FImageIndex;
     QList<QIcon> FIcons;
