@@ -1,0 +1,135 @@
+// The negative rule, the screen form of each pixel format, and transparency of black.
+#include "shell/u_MainPages.h"
+#include "shell/u_Picture.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+TPicture pattern(int w, int h, int bpp, int padding) {
+    TPicture p;
+    p.Width = w;
+    p.Height = h;
+    p.BitsPerPixel = bpp;
+    p.Stride = PictureRowBytes(w, bpp) + padding;
+    p.Bits.resize(size_t(p.Stride) * size_t(h));
+    for (size_t i = 0; i < p.Bits.size(); ++i) p.Bits[i] = uint8_t(i * 37 + 11);
+    if (bpp <= 8) p.Palette.assign(size_t(1) << bpp, 0xFF102030u);
+    return p;
+}
+} // namespace
+
+struct TNegativeCase {
+    int Bpp, Width, RowBytes;
+};
+
+class Negative : public testing::TestWithParam<TNegativeCase> {};
+
+TEST_P(Negative, InvertsExactlyTheRowsPixelBytes) {
+    const auto c = GetParam();
+    const int padding = 3;
+    const TPicture before = pattern(c.Width, 2, c.Bpp, padding);
+    ASSERT_EQ(PictureRowBytes(c.Width, c.Bpp), c.RowBytes);
+    TPicture p = before;
+    ApplyNegative(p);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < p.Stride; ++x) {
+            const size_t i = size_t(y * p.Stride + x);
+            if (x < c.RowBytes)
+                EXPECT_EQ(p.Bits[i], uint8_t(~before.Bits[i])) << "row " << y << " byte " << x;
+            else
+                EXPECT_EQ(p.Bits[i], before.Bits[i]) << "padding changed, row " << y;
+        }
+    EXPECT_EQ(p.Palette, before.Palette); // indices are inverted, not colours
+    ApplyNegative(p);
+    EXPECT_EQ(p.Bits, before.Bits); // twice gives the picture back
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Negative,
+                         testing::Values(TNegativeCase{32, 3, 12}, TNegativeCase{24, 3, 9},
+                                         TNegativeCase{16, 3, 6}, TNegativeCase{15, 3, 6},
+                                         TNegativeCase{8, 5, 5}, TNegativeCase{4, 5, 3},
+                                         TNegativeCase{1, 5, 1}, TNegativeCase{1, 9, 2}));
+
+TEST(Picture, ShortDataIsAnErrorNotARead) {
+    TPicture p = pattern(4, 4, 24, 0);
+    p.Bits.resize(p.Bits.size() - 1);
+    EXPECT_THROW(ApplyNegative(p), std::runtime_error);
+    EXPECT_THROW(PictureToImage(p), std::runtime_error);
+    p = pattern(4, 4, 24, 0);
+    p.Stride = 11; // less than a row
+    EXPECT_THROW(PictureToImage(p), std::runtime_error);
+}
+
+// One red-ish pixel of each format, decoded to the same colour; alpha is ignored.
+TEST(Picture, EachFormatShowsItsColour) {
+    struct TCase {
+        int Bpp;
+        std::vector<uint8_t> Bytes;
+        std::vector<uint32_t> Palette;
+        uint32_t Rgb;
+    };
+    const std::vector<TCase> cases = {
+        {32, {0x10, 0x20, 0xF0, 0x00}, {}, 0xF02010}, // BGRA, alpha 0 still shown
+        {24, {0x10, 0x20, 0xF0}, {}, 0xF02010},
+        {16, {0x1F, 0xF8}, {}, 0xFF00FF}, // 5-6-5: red 31, green 0, blue 31
+        {15, {0x1F, 0x7C}, {}, 0xFF00FF}, // 5-5-5
+        {8, {0x02}, {0, 0, 0xFFF02010u}, 0xF02010},
+        {4, {0x20}, {0, 0, 0x00F02010u}, 0xF02010}, // high nibble first
+        {1, {0x80}, {0, 0x00F02010u}, 0xF02010},    // high bit first
+    };
+    for (const auto& c : cases) {
+        TPicture p;
+        p.Width = 1;
+        p.Height = 1;
+        p.BitsPerPixel = c.Bpp;
+        p.Stride = int(c.Bytes.size());
+        p.Bits = c.Bytes;
+        p.Palette = c.Palette;
+        const QImage img = PictureToImage(p);
+        const uint32_t got = img.pixel(0, 0);
+        EXPECT_EQ(got & 0xFFFFFF, c.Rgb) << c.Bpp << " bits";
+        EXPECT_EQ(got >> 24, 0xFFu) << c.Bpp << " bits";
+    }
+}
+
+// With transparency on, black pixels are not drawn: what lies under the view shows.
+TEST(Picture, TransparentBlackLetsTheBackgroundThrough) {
+    TPicture p;
+    p.Width = 2;
+    p.Height = 1;
+    p.BitsPerPixel = 24;
+    p.Stride = 6;
+    p.Bits = {0, 0, 0, 0x00, 0x00, 0xFF}; // black, red
+    TImageView view;
+    view.resize(2, 1);
+    view.SetPicture(p);
+    for (bool transparent : {false, true}) {
+        view.SetTransparent(transparent);
+        QImage canvas(2, 1, QImage::Format_RGB32);
+        canvas.fill(QColor(0, 0, 255));
+        view.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(canvas.pixel(0, 0) & 0xFFFFFF, transparent ? 0x0000FFu : 0x000000u);
+        EXPECT_EQ(canvas.pixel(1, 0) & 0xFFFFFF, 0xFF0000u);
+    }
+}
+
+TEST(Picture, ViewCentresThePicture) {
+    TPicture p;
+    p.Width = 2;
+    p.Height = 2;
+    p.BitsPerPixel = 24;
+    p.Stride = 6;
+    p.Bits.assign(12, 0xFF); // white
+    TImageView view;
+    view.resize(7, 6);
+    view.SetPicture(p);
+    QImage canvas(7, 6, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    view.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const bool inside = x >= 2 && x < 4 && y >= 2 && y < 4; // (7-2)/2 = 2, (6-2)/2 = 2
+            EXPECT_EQ(canvas.pixel(x, y) & 0xFFFFFF, inside ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+}
