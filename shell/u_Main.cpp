@@ -66,6 +66,7 @@ TfntVorkul::~TfntVorkul() {
     tvDir->setModel(nullptr);
     delete TreeModel;
     TreeModel = nullptr;
+    PathIndex.Reset(); // it points into this window's tree
     if (fntVorkul == this) fntVorkul = nullptr;
 }
 
@@ -94,7 +95,9 @@ void TfntVorkul::FormCreate() {
     SetTextureTree();      // 17
     FPicking = false;      // 18
     // 19: an error while reading the archives is reported and the window opens.
-    // Without a game folder there is nothing to read.
+    // Without a game folder there is nothing to read. The path index starts afresh with
+    // the tree it indexes.
+    PathIndex.Reset();
     if (!ArxDir.empty()) Guard([&] { LoadPaks(ArxDir, FArxTree); });
     connect(nbView, &QTabWidget::currentChanged, this,
             [this](int index) { Guard([&] { nbViewChange(index); }); });

@@ -88,8 +88,7 @@ QModelIndex TArxTreeModel::IndexOf(const TTreeNode* Node) const {
     return createIndex(Node->Index, 0, const_cast<TTreeNode*>(Node));
 }
 
-const TNodeList&
-TArxTreeModel::childrenOf(const QModelIndex& Parent) const {
+const TNodeList& TArxTreeModel::childrenOf(const QModelIndex& Parent) const {
     const TTreeNode* p = NodeOf(Parent);
     return p ? p->Children : FTree.Roots();
 }

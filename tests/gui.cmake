@@ -12,5 +12,6 @@ function(vorkul_gui_tests folder platform)
         PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;QT_QPA_PLATFORM=${platform}")
 endfunction()
 
+find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 vorkul_gui_tests(shell offscreen shell)
-vorkul_gui_tests(shell_window xcb shell)
+vorkul_gui_tests(shell_window xcb shell Qt6::Test)

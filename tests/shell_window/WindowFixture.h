@@ -1,0 +1,104 @@
+#pragma once
+// The real main window on a generated game folder, with the message box and the desktop
+// opener replaced and the dispatch's resets recorded.
+#include "archive/u_Pak.h"
+#include "shell/u_Guard.h"
+#include "shell/u_Main.h"
+#include "tests/support/SampleGame.h"
+#include "tests/support/TempDir.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/u_Stream.h"
+#include "shell/u_MainLoaders.h"
+
+// Entry reading joins the shell from the archive library; until then its tests wait.
+inline bool EntryReadingAvailable() {
+    TArxTree tree;
+    TTreeNode* n = tree.Add(nullptr, "x", std::make_unique<TArxNode>());
+    TMemoryStream s;
+    try {
+        ReadEntry(s, n);
+    } catch (const std::exception& e) {
+        return std::string(e.what()).find("not available in this build") == std::string::npos;
+    }
+    return true;
+}
+#define SKIP_WITHOUT_ENTRY_READING()                                                               \
+    if (!EntryReadingAvailable()) GTEST_SKIP() << "entry reading is not in this build yet"
+
+class TRecordingBox : public IMessageBox {
+public:
+    void Show(const std::string& Text) override { Messages.push_back(Text); }
+    std::vector<std::string> Messages;
+};
+
+class TRecordingOpener : public IShellOpener {
+public:
+    bool Open(const std::string& File) override {
+        Opened.push_back(File);
+        return true;
+    }
+    std::vector<std::string> Opened;
+};
+
+// The window with its reset seams recorded in order.
+class TTestWindow : public TfntVorkul {
+public:
+    using TfntVorkul::ShowBitmap;
+    explicit TTestWindow(const TStartOptions& o) : TfntVorkul(o) {}
+    std::vector<std::string> Calls;
+
+protected:
+    void ClearHistory() override { Calls.push_back("ClearHistory"); }
+    void ClearShownScript() override { Calls.push_back("ClearShownScript"); }
+    void ClearScriptRows() override { Calls.push_back("ClearScriptRows"); }
+    void ClearLevel() override { Calls.push_back("ClearLevel"); }
+    void ClearTextureCache() override { Calls.push_back("ClearTextureCache"); }
+    void FreeHintWindow() override { Calls.push_back("FreeHintWindow"); }
+};
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Game = WriteSampleGame(Dir.Path() / "Arx Fatalis");
+        setenv("VORKUL_CONFIG", Game.Settings.c_str(), 1);
+        OldBox = SetMessageBoxService(&Box);
+    }
+    void TearDown() override {
+        Window.reset();
+        SetMessageBoxService(OldBox);
+        unsetenv("VORKUL_CONFIG");
+    }
+    // Starts the window (after the test added what it needs to the folder) and shows it.
+    TTestWindow& Start() {
+        TStartOptions o;
+        o.Opener = &Opener;
+        Window = std::make_unique<TTestWindow>(o);
+        Window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        return *Window;
+    }
+    TTreeNode* Node(const std::string& Path) {
+        TTreeNode* n = FindNodeExact(Window->ArxTree(), Path);
+        EXPECT_NE(n, nullptr) << Path;
+        return n;
+    }
+    std::vector<int> VisibleTabs() const {
+        std::vector<int> v;
+        for (int p = pgInfo; p <= pgSound; ++p)
+            if (Window->TabVisible(p)) v.push_back(p);
+        return v;
+    }
+
+    TTempDir Dir;
+    TSampleGame Game;
+    TRecordingBox Box;
+    IMessageBox* OldBox = nullptr;
+    TRecordingOpener Opener;
+    std::unique_ptr<TTestWindow> Window;
+};

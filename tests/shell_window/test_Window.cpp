@@ -1,0 +1,247 @@
+// The main window on a generated game folder: start-up, dispatch, page rules, resets,
+// double-click, the Sound page's buttons and closing.
+#include "WindowFixture.h"
+
+#include "platform/qt/SoundLib.h"
+#include "platform/qt/TempFolder.h"
+#include "shell/u_MainTree.h"
+#include "tests/support/PakFixture.h"
+#include "tests/support/WavFixture.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+void checkOrder(const TNodeList& list, const std::string& where) {
+    for (size_t i = 1; i < list.size(); ++i)
+        EXPECT_LE(CompareTreeNodes(list[i - 1], list[i]), 0)
+            << where << ": " << list[i - 1]->Text << " before " << list[i]->Text;
+    for (const TTreeNode* n : list) checkOrder(n->Children, where + "\\" + n->Text);
+}
+
+// Odd names the dispatch must take as they are.
+void addOddArchive(const TSampleGame& g) {
+    const std::string wav = BuildWav(ToneSamples(500, 300));
+    const std::vector<TPakFixtureEntry> entries = {
+        {"SFX\\WAV", wav},
+        {"SFX\\a.b.asl", "ON INIT { ACCEPT }\r\n"},
+        {"SFX\\second.wav", wav},
+        {"SFX\\broken.wav", "RIFF\x04\0\0\0WAVEjunk"},
+        {"GRAPH\\obj3d\\interactive\\items\\box.ftl", "not read yet"},
+        {"GRAPH\\levels\\level1\\anything.fts", "a level without its DLF and LLF"},
+    };
+    std::ofstream(g.Folder / "odd.pak", std::ios::binary) << BuildPak(entries, g.Key);
+}
+} // namespace
+
+TEST_F(WindowTest, StartsWithOnlyInfoAndTheTreeFilledInOrder) {
+    TTestWindow& w = Start();
+    EXPECT_EQ(w.windowTitle().toStdString(),
+              "Vorkul Viewer for Arx Fatalis. " + GetVersionString());
+    EXPECT_EQ(w.CaptionText(), w.windowTitle().toStdString());
+    EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo});
+    EXPECT_EQ(w.ActivePage(), pgInfo);
+    EXPECT_EQ(ArxDir, fs::absolute(Game.Folder).string() + "/");
+    EXPECT_EQ(Language, "english");
+    EXPECT_TRUE(Box.Messages.empty());
+    EXPECT_TRUE(SoundRunning());
+
+    const TArxTree& tree = w.ArxTree();
+    ASSERT_GT(tree.Count(), 10u);
+    checkOrder(tree.Roots(), "");
+    EXPECT_EQ(w.TreeModel->rowCount(), int(tree.Roots().size()));
+    std::vector<std::string> top;
+    for (const TTreeNode* n : tree.Roots()) top.push_back(n->Text);
+    EXPECT_EQ(top, (std::vector<std::string>{"GRAPH", "LOCALISATION", "Save", "SFX", "SPEECH"}));
+    EXPECT_EQ(FindNodeExact(w.ArxTree(), SampleEntry::Hidden), nullptr);
+    // Names equal but for case both show, in load order.
+    TTreeNode* a = Node("GRAPH\\interface\\misc\\Alpha.txt");
+    ASSERT_NE(a, nullptr);
+    TTreeNode* next = a->NextSibling();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Text, "ALPHA.txt");
+    // The icons of the loose copy (other case on disk) and of the loose-only file.
+    EXPECT_EQ(w.tvDirGetImageIndex(Node(SampleEntry::Overridden)), tiPakEntryOverridden);
+    EXPECT_EQ(w.tvDirGetImageIndex(Node(SampleEntry::LooseOnly)), tiLooseFile);
+    EXPECT_EQ(w.tvDirGetImageIndex(Node(SampleEntry::Tone)), tiPakEntry);
+}
+
+TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
+    SKIP_WITHOUT_ENTRY_READING();
+    addOddArchive(Game);
+    TTestWindow& w = Start();
+    struct TCase {
+        const char* Path; // none: no node
+        std::vector<int> Tabs;
+        int Active;
+        bool Error;
+    };
+    const TCase cases[] = {
+        {SampleEntry::Tone, {pgInfo, pgSound}, pgSound, false},
+        {"SFX\\WAV", {pgInfo, pgSound}, pgSound, false}, // no "." : the whole name
+        {"SFX\\a.b.asl", {pgInfo}, pgInfo, false},       // extension B.ASL
+        {SampleEntry::Overridden, {pgInfo}, pgInfo, false},
+        {"GRAPH", {pgInfo}, pgInfo, false},
+        {nullptr, {pgInfo}, pgInfo, false},
+        {"GRAPH\\levels\\level1\\anything.fts", {pgInfo}, pgInfo, false}, // level incomplete
+        {"SFX\\broken.wav", {pgInfo}, pgInfo, true},
+    };
+    for (const auto& c : cases) {
+        w.SelectNode(FindNodeExact(w.ArxTree(), "LOCALISATION")); // from the Info page
+        Box.Messages.clear();
+        w.SelectNode(c.Path ? Node(c.Path) : nullptr);
+        const char* name = c.Path ? c.Path : "(none)";
+        EXPECT_EQ(VisibleTabs(), c.Tabs) << name;
+        EXPECT_EQ(w.ActivePage(), c.Active) << name;
+        EXPECT_EQ(Box.Messages.size(), c.Error ? 1u : 0u) << name;
+    }
+}
+
+TEST_F(WindowTest, ActivePageStaysWhenItsTabStaysVisible) {
+    SKIP_WITHOUT_ENTRY_READING();
+    addOddArchive(Game);
+    TTestWindow& w = Start();
+    w.SelectNode(Node(SampleEntry::Tone));
+    EXPECT_EQ(w.ActivePage(), pgSound);
+    w.SelectNode(Node("SFX\\second.wav"));
+    EXPECT_EQ(w.ActivePage(), pgSound);
+    w.nbView->setCurrentIndex(pgInfo); // the user picks "Info": the default page wins again
+    w.SelectNode(Node(SampleEntry::Tone));
+    EXPECT_EQ(w.ActivePage(), pgSound);
+    w.SelectNode(Node(SampleEntry::Overridden));
+    EXPECT_EQ(w.ActivePage(), pgInfo);
+}
+
+TEST_F(WindowTest, FailedReadShowsOnlyInfoAndTheError) {
+    SKIP_WITHOUT_ENTRY_READING();
+    addOddArchive(Game);
+    TTestWindow& w = Start();
+    w.SelectNode(Node(SampleEntry::Tone));
+    ASSERT_EQ(w.ActivePage(), pgSound);
+    w.SelectNode(Node("SFX\\broken.wav"));
+    EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo});
+    EXPECT_EQ(w.ActivePage(), pgInfo);
+    ASSERT_EQ(Box.Messages.size(), 1u);
+    EXPECT_NE(Box.Messages[0].find("Vorkul.Wav"), std::string::npos) << Box.Messages[0];
+}
+
+TEST_F(WindowTest, HeadResetsWhatThePreviousSelectionShowed) {
+    SKIP_WITHOUT_ENTRY_READING();
+    TTestWindow& w = Start();
+    w.SelectNode(Node(SampleEntry::Tone));
+    const fs::path wav = RunTempFolder() + "Vorkul.Wav";
+    EXPECT_TRUE(fs::exists(wav));
+    EXPECT_EQ(w.mpWav->Player.FileName, wav.string());
+    EXPECT_TRUE(w.mpWav->Player.IsOpen());
+    EXPECT_EQ(w.mpWav->Player.State(), TWavPlayer::TState::Stopped); // opened, not started
+    w.mpWav->Click(TMPBtnType::btPlay);
+
+    w.Calls.clear();
+    w.SelectNode(Node("GRAPH"));
+    EXPECT_FALSE(fs::exists(wav));
+    EXPECT_FALSE(w.mpWav->Player.IsOpen());
+    EXPECT_TRUE(w.mpWav->Player.FileName.empty());
+    EXPECT_EQ(w.Calls,
+              (std::vector<std::string>{"ClearHistory", "ClearShownScript", "ClearScriptRows",
+                                        "ClearLevel", "ClearTextureCache", "FreeHintWindow"}));
+    EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo});
+    EXPECT_FALSE(w.timerBlink->isActive());
+    EXPECT_FALSE(w.FPSTimer->isActive());
+    EXPECT_EQ(w.windowTitle().toStdString(), w.CaptionText());
+}
+
+TEST_F(WindowTest, StopRewindsPauseResumes) {
+    SKIP_WITHOUT_ENTRY_READING();
+    TTestWindow& w = Start();
+    w.SelectNode(Node(SampleEntry::Tone));
+    TWavPlayer& p = w.mpWav->Player;
+    w.mpWav->Click(TMPBtnType::btPlay);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    w.mpWav->Click(TMPBtnType::btPause);
+    const int paused = p.Position();
+    EXPECT_GT(paused, 0);
+    w.mpWav->Click(TMPBtnType::btPlay);
+    EXPECT_EQ(p.State(), TWavPlayer::TState::Playing);
+    EXPECT_GE(p.Position(), paused);
+    w.mpWav->Click(TMPBtnType::btStop);
+    EXPECT_EQ(p.State(), TWavPlayer::TState::Stopped);
+    EXPECT_EQ(p.Position(), 0);
+    w.mpWav->Click(TMPBtnType::btPlay);
+    EXPECT_EQ(p.State(), TWavPlayer::TState::Playing);
+    EXPECT_LT(p.Position(), paused);
+}
+
+TEST_F(WindowTest, DoubleClickOpensTheCopyOnDiskWithoutRewritingIt) {
+    TTestWindow& w = Start();
+    const fs::path copy = Game.Folder / "graph" / "Interface" / "misc" / "NOTICE.TXT";
+    const auto before = fs::last_write_time(copy);
+    w.SelectNode(Node(SampleEntry::Overridden));
+    w.tvDirDblClick();
+    w.SelectNode(Node(SampleEntry::LooseOnly));
+    w.tvDirDblClick();
+    w.SelectNode(Node("GRAPH")); // folders open nothing
+    w.tvDirDblClick();
+    ASSERT_EQ(Opener.Opened.size(), 2u);
+    EXPECT_EQ(fs::path(Opener.Opened[0]), fs::absolute(copy));
+    EXPECT_EQ(fs::path(Opener.Opened[1]), fs::absolute(Game.Folder / "Save" / "readme_loose.txt"));
+    EXPECT_EQ(fs::last_write_time(copy), before);
+    std::ifstream in(copy);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "Notice as the user changed it.\r\n");
+    EXPECT_TRUE(Box.Messages.empty());
+}
+
+TEST_F(WindowTest, NegativeFollowsTheCheckMark) {
+    TTestWindow& w = Start();
+    TPicture p;
+    p.Width = 3;
+    p.Height = 1;
+    p.BitsPerPixel = 24;
+    p.Stride = 12;
+    p.Bits = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    w.ShowBitmap(p);
+    EXPECT_EQ(w.img->Picture().Bits, p.Bits);
+    w.mnuNegatifClick();
+    EXPECT_TRUE(w.mnuNegatif->isChecked());
+    EXPECT_EQ(w.img->Picture().Bits[0], 254);
+    EXPECT_EQ(w.img->Picture().Bits[9], 10); // padding left alone
+    w.ShowBitmap(p);                         // a newly shown picture is inverted at once
+    EXPECT_EQ(w.img->Picture().Bits[8], 246);
+    w.mnuNegatifClick();
+    EXPECT_FALSE(w.mnuNegatif->isChecked());
+    EXPECT_EQ(w.img->Picture().Bits, p.Bits);
+    w.mnuTransparentClick();
+    EXPECT_TRUE(w.mnuTransparent->isChecked());
+    EXPECT_TRUE(w.img->Transparent());
+    w.mnuTransparentClick();
+    EXPECT_FALSE(w.mnuTransparent->isChecked());
+}
+
+TEST_F(WindowTest, SoundPageCentresItsPictureAndButtons) {
+    TTestWindow& w = Start();
+    for (const auto& [width, height] : {std::pair{301, 200}, std::pair{60, 100}}) {
+        w.tbWav->resize(width, height); // a hidden page hears of it when shown
+        w.FormResize();
+        const int ih = w.imgSon->height();
+        EXPECT_EQ(w.imgSon->x(), (width - w.imgSon->width()) / 2);
+        EXPECT_EQ(w.imgSon->y(), (height - ih) / 2);
+        EXPECT_EQ(w.mpWav->x(), (width - 85) / 2); // -12 when narrower than the buttons
+        EXPECT_EQ(w.mpWav->y(), w.imgSon->y() + ih + 6);
+    }
+}
+
+TEST_F(WindowTest, CloseStopsTheSoundLibrary) {
+    SKIP_WITHOUT_ENTRY_READING();
+    TTestWindow& w = Start();
+    w.SelectNode(Node(SampleEntry::Tone));
+    w.close();
+    EXPECT_FALSE(SoundRunning());
+    EXPECT_FALSE(w.mpWav->Player.IsOpen());
+}
