@@ -1,17 +1,19 @@
 # Test programs of the viewer shell. tests/shell runs on Qt's offscreen platform;
 # tests/shell_window starts the real window with OpenGL on X and needs a display
-# (tools/test.sh runs the suite under xvfb-run).
+# (tools/test.sh runs the suite under xvfb-run). The test entry sets the platform and
+# SDL's dummy audio driver itself.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+
 function(vorkul_gui_tests folder platform)
     file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     if(NOT _src)
         return()
     endif()
     add_executable(test_${folder} ${_src} ${CMAKE_CURRENT_SOURCE_DIR}/gui_main.cpp)
+    target_compile_definitions(test_${folder} PRIVATE VORKUL_TEST_QPA="${platform}")
     target_link_libraries(test_${folder} PRIVATE testsupport GTest::gtest ${ARGN})
-    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;QT_QPA_PLATFORM=${platform}")
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 vorkul_gui_tests(shell offscreen shell)
 vorkul_gui_tests(shell_window xcb shell Qt6::Test)

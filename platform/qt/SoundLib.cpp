@@ -60,7 +60,7 @@ void SoundClose() {
     }
     gRunning = false;
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_Quit(); // the program uses SDL for sound only; this also frees its hints
 }
 
 bool SoundRunning() {
