@@ -245,3 +245,14 @@ TEST_F(WindowTest, CloseStopsTheSoundLibrary) {
     EXPECT_FALSE(SoundRunning());
     EXPECT_FALSE(w.mpWav->Player.IsOpen());
 }
+
+TEST_F(WindowTest, ArchiveErrorIsShownAndTheWindowOpens) {
+    std::ofstream(Game.Settings) << "[Game]\nFolder=" << fs::absolute(Game.Folder).string()
+                                 << "\n[Pak]\nKey=TOO-SHORT\n";
+    TTestWindow& w = Start();
+    ASSERT_EQ(Box.Messages.size(), 1u);
+    EXPECT_NE(Box.Messages[0].find("118 upper-case letters and digits"), std::string::npos)
+        << Box.Messages[0];
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo});
+}
