@@ -1,23 +1,24 @@
 #include "shell/u_Picture.h"
 
+#include <bit>
 #include <stdexcept>
 #include <string>
 
-int PictureRowBytes(int Width, int BitsPerPixel) {
+size_t PictureRowBytes(int Width, int BitsPerPixel) {
     if (Width <= 0) return 0;
+    const size_t w = size_t(Width);
     switch (BitsPerPixel) {
     case 32:
-        return 4 * Width;
+        return 4 * w;
     case 24:
-        return 3 * Width;
+        return 3 * w;
     case 16:
-    case 15:
-        return 2 * Width;
+        return 2 * w;
     case 8:
-        return Width;
+        return w;
     case 4:
     case 1:
-        return int((int64_t(Width) * BitsPerPixel + 7) / 8);
+        return (w * size_t(BitsPerPixel) + 7) / 8;
     default:
         throw std::runtime_error("Unsupported pixel format: " + std::to_string(BitsPerPixel) +
                                  " bits a pixel");
@@ -27,28 +28,43 @@ int PictureRowBytes(int Width, int BitsPerPixel) {
 void CheckPicture(const TPicture& P) {
     if (P.Empty()) return;
     if (P.Width > 16384 || P.Height > 16384) throw std::runtime_error("Picture too large");
-    const int row = PictureRowBytes(P.Width, P.BitsPerPixel);
-    if (P.Stride < row ||
-        uint64_t(P.Stride) * uint64_t(P.Height - 1) + uint64_t(row) > uint64_t(P.Bits.size()))
+    const size_t row = PictureRowBytes(P.Width, P.BitsPerPixel);
+    if (P.Stride < row || P.Stride * size_t(P.Height - 1) + row > P.Pixels.size())
         throw std::runtime_error("Picture data is shorter than its size");
 }
 
 void ApplyNegative(TPicture& P) {
     CheckPicture(P);
     if (P.Empty()) return;
-    const int row = PictureRowBytes(P.Width, P.BitsPerPixel);
+    const size_t row = PictureRowBytes(P.Width, P.BitsPerPixel);
     for (int y = 0; y < P.Height; ++y) {
-        uint8_t* p = P.Bits.data() + size_t(y) * size_t(P.Stride);
-        for (int x = 0; x < row; ++x) p[x] = uint8_t(~p[x]);
+        uint8_t* p = P.Pixels.data() + size_t(y) * P.Stride;
+        for (size_t x = 0; x < row; ++x) p[x] = uint8_t(~p[x]);
     }
 }
 
 namespace {
-inline uint32_t expand5(uint32_t v) {
-    return (v << 3) | (v >> 2);
-}
-inline uint32_t expand6(uint32_t v) {
-    return (v << 2) | (v >> 4);
+// One colour channel of a pixel value, scaled to 8 bits.
+struct TChannel {
+    uint32_t Mask = 0;
+    int Shift = 0;
+    int Bits = 0;
+    explicit TChannel(uint32_t mask) : Mask(mask) {
+        if (!mask) return;
+        Shift = std::countr_zero(mask);
+        Bits = std::popcount(mask);
+    }
+    uint32_t operator()(uint32_t v) const {
+        if (!Bits) return 0;
+        const uint32_t c = (v & Mask) >> Shift;
+        if (Bits >= 8) return c >> (Bits - 8);
+        const uint32_t max = (1u << Bits) - 1;
+        return (c * 255 + max / 2) / max;
+    }
+};
+
+uint32_t rgb(uint32_t v, const TChannel& r, const TChannel& g, const TChannel& b) {
+    return 0xFF000000u | r(v) << 16 | g(v) << 8 | b(v);
 }
 } // namespace
 
@@ -57,45 +73,52 @@ QImage PictureToImage(const TPicture& P) {
     if (P.Empty()) return QImage();
     QImage img(P.Width, P.Height, QImage::Format_RGB32);
     if (img.isNull()) throw std::runtime_error("Out of memory for the picture");
-    const int bpp = P.BitsPerPixel;
-    auto colour = [&P](uint32_t index) -> uint32_t {
-        return index < P.Palette.size() ? (P.Palette[index] | 0xFF000000u) : 0xFF000000u;
-    };
+    const int w = P.Width;
+    std::vector<uint32_t> palette(size_t(1) << (P.BitsPerPixel <= 8 ? P.BitsPerPixel : 0),
+                                  0xFF000000u);
+    if (P.BitsPerPixel <= 8)
+        for (size_t i = 0; i < palette.size() && i < P.Palette.size(); ++i) {
+            const TPictureQuad& q = P.Palette[i];
+            palette[i] = 0xFF000000u | uint32_t(q.Red) << 16 | uint32_t(q.Green) << 8 | q.Blue;
+        }
+    const bool noMasks = !P.RedMask && !P.GreenMask && !P.BlueMask;
+    uint32_t rm = P.RedMask, gm = P.GreenMask, bm = P.BlueMask;
+    if (noMasks && P.BitsPerPixel == 16) rm = 0x7C00, gm = 0x03E0, bm = 0x001F;
+    if (noMasks && P.BitsPerPixel == 32) rm = 0xFF0000, gm = 0xFF00, bm = 0xFF;
+    const TChannel r(rm), g(gm), b(bm);
+    std::vector<uint32_t> lut16;
+    if (P.BitsPerPixel == 16) {
+        lut16.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v) lut16[v] = rgb(v, r, g, b);
+    }
+    const bool plain32 = rm == 0xFF0000 && gm == 0xFF00 && bm == 0xFF;
+
     for (int y = 0; y < P.Height; ++y) {
-        const uint8_t* s = P.Bits.data() + size_t(y) * size_t(P.Stride);
+        const uint8_t* s = P.Pixels.data() + size_t(y) * P.Stride;
         auto* d = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        const int w = P.Width;
-        switch (bpp) {
+        switch (P.BitsPerPixel) {
         case 32:
-            for (int x = 0; x < w; ++x, s += 4)
-                d[x] = 0xFF000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
+            for (int x = 0; x < w; ++x, s += 4) {
+                const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 |
+                                   uint32_t(s[3]) << 24;
+                d[x] = plain32 ? (v | 0xFF000000u) : rgb(v, r, g, b);
+            }
             break;
         case 24:
             for (int x = 0; x < w; ++x, s += 3)
                 d[x] = 0xFF000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
             break;
         case 16:
-            for (int x = 0; x < w; ++x, s += 2) {
-                const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8;
-                d[x] = 0xFF000000u | expand5(v >> 11) << 16 | expand6((v >> 5) & 63) << 8 |
-                       expand5(v & 31);
-            }
-            break;
-        case 15:
-            for (int x = 0; x < w; ++x, s += 2) {
-                const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8;
-                d[x] = 0xFF000000u | expand5((v >> 10) & 31) << 16 | expand5((v >> 5) & 31) << 8 |
-                       expand5(v & 31);
-            }
+            for (int x = 0; x < w; ++x, s += 2) d[x] = lut16[uint32_t(s[0]) | uint32_t(s[1]) << 8];
             break;
         case 8:
-            for (int x = 0; x < w; ++x) d[x] = colour(s[x]);
+            for (int x = 0; x < w; ++x) d[x] = palette[s[x]];
             break;
         case 4:
-            for (int x = 0; x < w; ++x) d[x] = colour((s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15);
+            for (int x = 0; x < w; ++x) d[x] = palette[(s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
             break;
         case 1:
-            for (int x = 0; x < w; ++x) d[x] = colour((s[x >> 3] >> (7 - (x & 7))) & 1);
+            for (int x = 0; x < w; ++x) d[x] = palette[(s[x >> 3] >> (7 - (x & 7))) & 1];
             break;
         }
     }

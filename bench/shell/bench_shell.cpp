@@ -15,7 +15,9 @@
 namespace {
 class TQuietBox : public IMessageBox {
 public:
-    void Show(const std::string& Text) override { std::fprintf(stderr, "message: %s\n", Text.c_str()); }
+    void Show(const std::string& Text) override {
+        std::fprintf(stderr, "message: %s\n", Text.c_str());
+    }
 };
 
 struct TLargeGame {
@@ -61,8 +63,8 @@ void BM_Show2048Picture(benchmark::State& state) {
     p.Width = p.Height = 2048;
     p.BitsPerPixel = 24;
     p.Stride = 2048 * 3;
-    p.Bits.resize(size_t(p.Stride) * 2048);
-    for (size_t i = 0; i < p.Bits.size(); ++i) p.Bits[i] = uint8_t(i * 7);
+    p.Pixels.resize(p.Stride * 2048);
+    for (size_t i = 0; i < p.Pixels.size(); ++i) p.Pixels[i] = uint8_t(i * 7);
     for (auto _ : state) {
         TPicture copy = p;
         w.ShowBitmap(std::move(copy));

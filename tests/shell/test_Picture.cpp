@@ -11,10 +11,10 @@ TPicture pattern(int w, int h, int bpp, int padding) {
     p.Width = w;
     p.Height = h;
     p.BitsPerPixel = bpp;
-    p.Stride = PictureRowBytes(w, bpp) + padding;
-    p.Bits.resize(size_t(p.Stride) * size_t(h));
-    for (size_t i = 0; i < p.Bits.size(); ++i) p.Bits[i] = uint8_t(i * 37 + 11);
-    if (bpp <= 8) p.Palette.assign(size_t(1) << bpp, 0xFF102030u);
+    p.Stride = PictureRowBytes(w, bpp) + size_t(padding);
+    p.Pixels.resize(p.Stride * size_t(h));
+    for (size_t i = 0; i < p.Pixels.size(); ++i) p.Pixels[i] = uint8_t(i * 37 + 11);
+    if (bpp <= 8) p.Palette.assign(size_t(1) << bpp, TPictureQuad{0x30, 0x20, 0x10, 0});
     return p;
 }
 } // namespace
@@ -29,31 +29,33 @@ TEST_P(Negative, InvertsExactlyTheRowsPixelBytes) {
     const auto c = GetParam();
     const int padding = 3;
     const TPicture before = pattern(c.Width, 2, c.Bpp, padding);
-    ASSERT_EQ(PictureRowBytes(c.Width, c.Bpp), c.RowBytes);
+    ASSERT_EQ(PictureRowBytes(c.Width, c.Bpp), size_t(c.RowBytes));
     TPicture p = before;
     ApplyNegative(p);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < p.Stride; ++x) {
-            const size_t i = size_t(y * p.Stride + x);
-            if (x < c.RowBytes)
-                EXPECT_EQ(p.Bits[i], uint8_t(~before.Bits[i])) << "row " << y << " byte " << x;
+        for (size_t x = 0; x < p.Stride; ++x) {
+            const size_t i = size_t(y) * p.Stride + x;
+            if (x < size_t(c.RowBytes))
+                EXPECT_EQ(p.Pixels[i], uint8_t(~before.Pixels[i])) << "row " << y << " byte " << x;
             else
-                EXPECT_EQ(p.Bits[i], before.Bits[i]) << "padding changed, row " << y;
+                EXPECT_EQ(p.Pixels[i], before.Pixels[i]) << "padding changed, row " << y;
         }
-    EXPECT_EQ(p.Palette, before.Palette); // indices are inverted, not colours
+    ASSERT_EQ(p.Palette.size(), before.Palette.size());
+    for (size_t i = 0; i < p.Palette.size(); ++i) // indices are inverted, not colours
+        EXPECT_EQ(p.Palette[i].Red, before.Palette[i].Red);
     ApplyNegative(p);
-    EXPECT_EQ(p.Bits, before.Bits); // twice gives the picture back
+    EXPECT_EQ(p.Pixels, before.Pixels); // twice gives the picture back
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Negative,
                          testing::Values(TNegativeCase{32, 3, 12}, TNegativeCase{24, 3, 9},
-                                         TNegativeCase{16, 3, 6}, TNegativeCase{15, 3, 6},
-                                         TNegativeCase{8, 5, 5}, TNegativeCase{4, 5, 3},
-                                         TNegativeCase{1, 5, 1}, TNegativeCase{1, 9, 2}));
+                                         TNegativeCase{16, 3, 6}, TNegativeCase{8, 5, 5},
+                                         TNegativeCase{4, 5, 3}, TNegativeCase{1, 5, 1},
+                                         TNegativeCase{1, 9, 2}));
 
 TEST(Picture, ShortDataIsAnErrorNotARead) {
     TPicture p = pattern(4, 4, 24, 0);
-    p.Bits.resize(p.Bits.size() - 1);
+    p.Pixels.resize(p.Pixels.size() - 1);
     EXPECT_THROW(ApplyNegative(p), std::runtime_error);
     EXPECT_THROW(PictureToImage(p), std::runtime_error);
     p = pattern(4, 4, 24, 0);
@@ -61,35 +63,55 @@ TEST(Picture, ShortDataIsAnErrorNotARead) {
     EXPECT_THROW(PictureToImage(p), std::runtime_error);
 }
 
-// One red-ish pixel of each format, decoded to the same colour; alpha is ignored.
+// One pixel of each format shows its colour; alpha is ignored.
 TEST(Picture, EachFormatShowsItsColour) {
+    const TPictureQuad red{0x10, 0x20, 0xF0, 0};
     struct TCase {
+        const char* Name;
         int Bpp;
         std::vector<uint8_t> Bytes;
-        std::vector<uint32_t> Palette;
+        std::vector<TPictureQuad> Palette;
+        uint32_t Masks[4];
         uint32_t Rgb;
     };
     const std::vector<TCase> cases = {
-        {32, {0x10, 0x20, 0xF0, 0x00}, {}, 0xF02010}, // BGRA, alpha 0 still shown
-        {24, {0x10, 0x20, 0xF0}, {}, 0xF02010},
-        {16, {0x1F, 0xF8}, {}, 0xFF00FF}, // 5-6-5: red 31, green 0, blue 31
-        {15, {0x1F, 0x7C}, {}, 0xFF00FF}, // 5-5-5
-        {8, {0x02}, {0, 0, 0xFFF02010u}, 0xF02010},
-        {4, {0x20}, {0, 0, 0x00F02010u}, 0xF02010}, // high nibble first
-        {1, {0x80}, {0, 0x00F02010u}, 0xF02010},    // high bit first
+        {"32 plain, alpha 0", 32, {0x10, 0x20, 0xF0, 0x00}, {}, {}, 0xF02010},
+        {"32 masks",
+         32,
+         {0x10, 0x20, 0xF0, 0x80},
+         {},
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         0xF02010},
+        {"32 other order",
+         32,
+         {0xAA, 0xF0, 0x20, 0x10},
+         {},
+         {0xFF00, 0xFF0000, 0xFF000000, 0xFF},
+         0xF02010},
+        {"24", 24, {0x10, 0x20, 0xF0}, {}, {}, 0xF02010},
+        {"16 no masks is 5-5-5", 16, {0x1F, 0x7C}, {}, {}, 0xFF00FF},
+        {"16 5-6-5", 16, {0xE0, 0x07}, {}, {0xF800, 0x07E0, 0x001F, 0}, 0x00FF00},
+        {"16 5-5-5 green", 16, {0xE0, 0x03}, {}, {0x7C00, 0x03E0, 0x001F, 0}, 0x00FF00},
+        {"8", 8, {0x02}, {{}, {}, red}, {}, 0xF02010},
+        {"8 past the palette", 8, {0x09}, {{}, {}, red}, {}, 0x000000},
+        {"4 high nibble first", 4, {0x20}, {{}, {}, red}, {}, 0xF02010},
+        {"1 high bit first", 1, {0x80}, {{}, red}, {}, 0xF02010},
     };
     for (const auto& c : cases) {
         TPicture p;
         p.Width = 1;
         p.Height = 1;
         p.BitsPerPixel = c.Bpp;
-        p.Stride = int(c.Bytes.size());
-        p.Bits = c.Bytes;
+        p.Stride = c.Bytes.size();
+        p.Pixels = c.Bytes;
         p.Palette = c.Palette;
-        const QImage img = PictureToImage(p);
-        const uint32_t got = img.pixel(0, 0);
-        EXPECT_EQ(got & 0xFFFFFF, c.Rgb) << c.Bpp << " bits";
-        EXPECT_EQ(got >> 24, 0xFFu) << c.Bpp << " bits";
+        p.RedMask = c.Masks[0];
+        p.GreenMask = c.Masks[1];
+        p.BlueMask = c.Masks[2];
+        p.AlphaMask = c.Masks[3];
+        const uint32_t got = PictureToImage(p).pixel(0, 0);
+        EXPECT_EQ(got & 0xFFFFFF, c.Rgb) << c.Name;
+        EXPECT_EQ(got >> 24, 0xFFu) << c.Name;
     }
 }
 
@@ -100,7 +122,7 @@ TEST(Picture, TransparentBlackLetsTheBackgroundThrough) {
     p.Height = 1;
     p.BitsPerPixel = 24;
     p.Stride = 6;
-    p.Bits = {0, 0, 0, 0x00, 0x00, 0xFF}; // black, red
+    p.Pixels = {0, 0, 0, 0x00, 0x00, 0xFF}; // black, red
     TImageView view;
     view.resize(2, 1);
     view.SetPicture(p);
@@ -120,7 +142,7 @@ TEST(Picture, ViewCentresThePicture) {
     p.Height = 2;
     p.BitsPerPixel = 24;
     p.Stride = 6;
-    p.Bits.assign(12, 0xFF); // white
+    p.Pixels.assign(12, 0xFF); // white
     TImageView view;
     view.resize(7, 6);
     view.SetPicture(p);

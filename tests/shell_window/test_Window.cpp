@@ -205,18 +205,18 @@ TEST_F(WindowTest, NegativeFollowsTheCheckMark) {
     p.Height = 1;
     p.BitsPerPixel = 24;
     p.Stride = 12;
-    p.Bits = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    p.Pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     w.ShowBitmap(p);
-    EXPECT_EQ(w.img->Picture().Bits, p.Bits);
+    EXPECT_EQ(w.img->Picture().Pixels, p.Pixels);
     w.mnuNegatifClick();
     EXPECT_TRUE(w.mnuNegatif->isChecked());
-    EXPECT_EQ(w.img->Picture().Bits[0], 254);
-    EXPECT_EQ(w.img->Picture().Bits[9], 10); // padding left alone
-    w.ShowBitmap(p);                         // a newly shown picture is inverted at once
-    EXPECT_EQ(w.img->Picture().Bits[8], 246);
+    EXPECT_EQ(w.img->Picture().Pixels[0], 254);
+    EXPECT_EQ(w.img->Picture().Pixels[9], 10); // padding left alone
+    w.ShowBitmap(p);                           // a newly shown picture is inverted at once
+    EXPECT_EQ(w.img->Picture().Pixels[8], 246);
     w.mnuNegatifClick();
     EXPECT_FALSE(w.mnuNegatif->isChecked());
-    EXPECT_EQ(w.img->Picture().Bits, p.Bits);
+    EXPECT_EQ(w.img->Picture().Pixels, p.Pixels);
     w.mnuTransparentClick();
     EXPECT_TRUE(w.mnuTransparent->isChecked());
     EXPECT_TRUE(w.img->Transparent());
