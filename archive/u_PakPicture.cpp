@@ -16,15 +16,22 @@ static bool ValidDepth(int Bpp) {
     return Bpp == 1 || Bpp == 4 || Bpp == 8 || Bpp == 16 || Bpp == 24 || Bpp == 32;
 }
 
-void TBitmap::Allocate(int AWidth, int AHeight, int ABitsPerPixel) {
-    if (AWidth < 0 || AHeight < 0 || AWidth > MaxPictureSide || AHeight > MaxPictureSide)
+// Allocate without zeroing the rows, for decoders that write every byte themselves.
+static void AllocateRows(TBitmap& B, int Width, int Height, int Bpp) {
+    if (Width < 0 || Height < 0 || Width > MaxPictureSide || Height > MaxPictureSide)
         throw EFormatError("Picture size out of range");
-    if (!ValidDepth(ABitsPerPixel)) throw EFormatError("Unsupported pixel depth");
-    Width = AWidth;
-    Height = AHeight;
-    BitsPerPixel = ABitsPerPixel;
-    Stride = RowStride(AWidth, ABitsPerPixel);
-    Pixels.assign(Stride * size_t(AHeight), 0);
+    if (!ValidDepth(Bpp)) throw EFormatError("Unsupported pixel depth");
+    B.Width = Width;
+    B.Height = Height;
+    B.BitsPerPixel = Bpp;
+    B.Stride = TBitmap::RowStride(Width, Bpp);
+    B.Pixels.clear();
+    B.Pixels.resize(B.Stride * size_t(Height));
+}
+
+void TBitmap::Allocate(int AWidth, int AHeight, int ABitsPerPixel) {
+    AllocateRows(*this, AWidth, AHeight, ABitsPerPixel);
+    std::fill(Pixels.begin(), Pixels.end(), uint8_t(0));
 }
 
 // The channel of a pixel value under a mask, scaled to 8 bits (narrow channels repeat
@@ -244,8 +251,12 @@ void ReadBmp(TBinReader& R, TBitmap& Bitmap) {
     if (compression == BI_RGB || compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS)
         R.Need(stride * size_t(h - 1) + rowBytes); // the last row may lack its padding
 
+    const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
     TBitmap b;
-    b.Allocate(w, h, bpp);
+    if (rle)
+        b.Allocate(w, h, bpp); // codes may leave pixels out
+    else
+        AllocateRows(b, w, h, bpp);
     b.Palette = std::move(palette);
     if (bpp == 16 || bpp == 32) {
         b.RedMask = masks[0];
@@ -253,12 +264,15 @@ void ReadBmp(TBinReader& R, TBitmap& Bitmap) {
         b.BlueMask = masks[2];
         b.AlphaMask = masks[3];
     }
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
+    if (rle) {
         DecodeBmpRle(R, b, compression == BI_RLE4);
     } else {
         const uint8_t* src = R.Here();
-        for (int i = 0; i < h; ++i)
-            std::memcpy(b.ScanLine(topDown ? i : h - 1 - i), src + size_t(i) * stride, rowBytes);
+        for (int i = 0; i < h; ++i) {
+            uint8_t* row = b.ScanLine(topDown ? i : h - 1 - i);
+            std::memcpy(row, src + size_t(i) * stride, rowBytes);
+            std::memset(row + rowBytes, 0, stride - rowBytes);
+        }
     }
     Bitmap = std::move(b);
 }
@@ -313,8 +327,12 @@ void ConvertTgaPixels(uint8_t* Dst, const uint8_t* Src, size_t Count, int BytesP
 }
 
 void Fill32(uint8_t* Dst, size_t Count, uint32_t Px) {
-    uint8_t q[4] = {uint8_t(Px), uint8_t(Px >> 8), uint8_t(Px >> 16), uint8_t(Px >> 24)};
-    for (size_t i = 0; i < Count; ++i) std::memcpy(Dst + 4 * i, q, 4);
+    uint8_t q[16];
+    for (int i = 0; i < 16; i += 4) Store32(q + i, Px);
+    const size_t bytes = Count * 4;
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) std::memcpy(Dst + i, q, 16);
+    for (; i < bytes; i += 4) std::memcpy(Dst + i, q, 4);
 }
 
 } // namespace
@@ -343,7 +361,7 @@ void DecodeTga(const uint8_t* Data, size_t Size, TBitmap& Bitmap) {
     if (pixels > fillable) return;
 
     TBitmap b;
-    b.Allocate(width, height, 32);
+    AllocateRows(b, width, height, 32); // every byte is written below
     b.RedMask = 0x00FF0000;
     b.GreenMask = 0x0000FF00;
     b.BlueMask = 0x000000FF;
@@ -390,7 +408,8 @@ void DecodeTga(const uint8_t* Data, size_t Size, TBitmap& Bitmap) {
                     const size_t have = size_t(end - p) / size_t(bpp);
                     if (have < size_t(n)) {
                         ConvertTgaPixels(dst + size_t(col) * 4, p, have, bpp);
-                        more = false;
+                        col += int(have);
+                        p = end;
                         break;
                     }
                     ConvertTgaPixels(dst + size_t(col) * 4, p, size_t(n), bpp);
@@ -399,6 +418,10 @@ void DecodeTga(const uint8_t* Data, size_t Size, TBitmap& Bitmap) {
                     more = advance(n);
                 }
             }
+        }
+        if (more) { // the data ended first: the rest of the picture is zero
+            std::memset(dst + size_t(col) * 4, 0, size_t(width - col) * 4);
+            while (++row < height) std::memset(rowOf(row), 0, b.Stride);
         }
     }
     Bitmap = std::move(b);
@@ -420,7 +443,7 @@ namespace {
 struct TJpegErrorMgr {
     jpeg_error_mgr Pub;
     std::jmp_buf Jump;
-    char Message[JMSG_LENGTH_MAX];
+    char Message[JMSG_LENGTH_MAX + 32];
 };
 
 [[noreturn]] void JpegErrorExit(j_common_ptr Info) {
@@ -446,6 +469,24 @@ void CmykToBgr(uint8_t* Dst, const uint8_t* Src, size_t Count, bool Inverted) {
     }
 }
 
+// Why a JPEG whose header has been read is not decoded, or null. Besides the size limit, the
+// data must be able to fill the picture: every 8 x 8 block of a component takes at least one
+// bit of Huffman-coded data (its DC code), so the bytes after the first scan header give an
+// upper bound on the blocks, and the component with the fewest blocks bounds the picture.
+// Arithmetic coding has no such floor; the class library's libjpeg did not decode it either.
+const char* JpegRefusal(const jpeg_decompress_struct& Info) {
+    if (Info.image_width > unsigned(MaxPictureSide) || Info.image_height > unsigned(MaxPictureSide))
+        return "JPEG picture too large";
+    if (Info.arith_code) return "Arithmetic-coded JPEG not supported";
+    uint64_t fewest = UINT64_MAX;
+    for (int i = 0; i < Info.num_components; ++i) {
+        const jpeg_component_info& c = Info.comp_info[i];
+        fewest = std::min(fewest, uint64_t(c.width_in_blocks) * uint64_t(c.height_in_blocks));
+    }
+    if (fewest > uint64_t(Info.src->bytes_in_buffer) * 8) return "JPEG data too short for its size";
+    return nullptr;
+}
+
 // No C++ object with a destructor lives in this frame between setjmp and the last libjpeg
 // call, so the jump back from JpegErrorExit skips nothing that needs cleaning up. Returns
 // false with Err.Message filled when libjpeg gave up.
@@ -463,16 +504,15 @@ bool DecompressJpeg(const uint8_t* Data, size_t Size, TBitmap& Bitmap, TJpegErro
     jpeg_read_header(&info, TRUE);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    if (info.image_width > unsigned(MaxPictureSide) ||
-        info.image_height > unsigned(MaxPictureSide)) {
-        std::snprintf(Err.Message, sizeof Err.Message, "JPEG picture too large (%u x %u)",
-                      info.image_width, info.image_height);
+    if (const char* refusal = JpegRefusal(info)) {
+        std::snprintf(Err.Message, sizeof Err.Message, "%s (%u x %u)", refusal, info.image_width,
+                      info.image_height);
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_start_decompress(&info);
     try {
-        Bitmap.Allocate(int(info.output_width), int(info.output_height), 24);
+        AllocateRows(Bitmap, int(info.output_width), int(info.output_height), 24);
     } catch (...) {
         jpeg_destroy_decompress(&info);
         throw;
@@ -481,8 +521,10 @@ bool DecompressJpeg(const uint8_t* Data, size_t Size, TBitmap& Bitmap, TJpegErro
     if (cmyk)
         cmykRow = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                             info.output_width * 4, 1);
+    const size_t rowBytes = size_t(info.output_width) * 3;
     while (info.output_scanline < info.output_height) {
         uint8_t* row = Bitmap.ScanLine(int(info.output_scanline));
+        std::memset(row + rowBytes, 0, Bitmap.Stride - rowBytes);
         if (cmyk) {
             jpeg_read_scanlines(&info, cmykRow, 1);
             CmykToBgr(row, cmykRow[0], info.output_width, info.saw_Adobe_marker);

@@ -5,10 +5,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The largest width and height a decoder accepts.
 constexpr int MaxPictureSide = 16384;
+
+// std::allocator, except that a resize without a value leaves the new elements
+// uninitialised: decoders that write every byte of a picture do not zero it first.
+template <class T> struct TDefaultInitAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = TDefaultInitAllocator<U>; };
+    TDefaultInitAllocator() noexcept = default;
+    template <class U> TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(P)) U;
+    }
+    template <class U, class... A> void construct(U* P, A&&... Args) {
+        ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+    }
+};
+
+using TPixelBytes = std::vector<uint8_t, TDefaultInitAllocator<uint8_t>>;
 
 // One palette entry or one colour, in the byte order of a BMP palette.
 struct TBgraQuad {
@@ -38,7 +57,7 @@ struct TBitmap {
     uint32_t GreenMask = 0;
     uint32_t BlueMask = 0;
     uint32_t AlphaMask = 0;
-    std::vector<uint8_t> Pixels; // Height * Stride bytes
+    TPixelBytes Pixels; // Height * Stride bytes
 
     bool Empty() const { return Width <= 0 || Height <= 0; }
     // Bytes per row for a width and depth: whole 32-bit words.

@@ -97,6 +97,10 @@ TEST_P(PictureRoundTrip, DecodesEveryPixel) {
     ASSERT_EQ(out->Height, c.Height);
     ASSERT_EQ(out->Stride, TBitmap::RowStride(c.Width, out->BitsPerPixel));
     ASSERT_EQ(out->Pixels.size(), out->Stride * size_t(c.Height));
+    const size_t rowBytes = (size_t(c.Width) * size_t(out->BitsPerPixel) + 7) / 8;
+    for (int y = 0; y < c.Height; ++y)
+        for (size_t i = rowBytes; i < out->Stride; ++i)
+            ASSERT_EQ(out->ScanLine(y)[i], 0) << "padding of row " << y;
 
     if (c.Format == "bmp") {
         // The file's own format: stored bytes, palette and masks as they were.
@@ -653,6 +657,13 @@ const TRejectCase JpegRejects[] = {
                                        PutBigU16(d, FrameSizeOffset(d), 65000);
                                        PutBigU16(d, FrameSizeOffset(d) + 2, 65000);
                                    })},
+    // A valid 32 x 16 file of about 1 KB that claims the largest size.
+    {"LargestPictureWithFewBytes", Patched(ValidJpeg(),
+                                           [](TBytes& d) {
+                                               PutBigU16(d, FrameSizeOffset(d), MaxPictureSide);
+                                               PutBigU16(d, FrameSizeOffset(d) + 2, MaxPictureSide);
+                                           })},
+    {"ArithmeticCoding", WriteJpeg(SmoothBitmap(32, 16), {.Arithmetic = true})},
     {"TwelveBitSamples", Patched(ValidJpeg(), [](TBytes& d) { d[FrameSizeOffset(d) - 1] = 12; })},
 };
 
@@ -666,6 +677,20 @@ TEST(JpegDecode, ErrorCarriesLibjpegMessage) {
         FAIL() << "no exception";
     } catch (const EFormatError& e) {
         EXPECT_NE(std::string(e.what()).find("Not a JPEG file"), std::string::npos) << e.what();
+    }
+}
+
+// The floor of one bit a block must not turn away the most compressible files there are:
+// one flat colour, progressive (optimised tables), grey or with subsampled colour.
+TEST(JpegDecode, FlatPicturesAreNotTooShort) {
+    TBitmap flat;
+    flat.Allocate(1024, 768, 24);
+    std::fill(flat.Pixels.begin(), flat.Pixels.end(), uint8_t(90));
+    for (TJpegColour colour : {TJpegColour::Grey, TJpegColour::Rgb}) {
+        const TBytes f = WriteJpeg(flat, {.Quality = 50, .Colour = colour, .Progressive = true});
+        const auto out = DecodeJpeg(f.data(), f.size());
+        EXPECT_EQ(out->Width, 1024);
+        EXPECT_NEAR(out->PixelColor(500, 400).Green, 90, 2) << f.size() << " bytes";
     }
 }
 

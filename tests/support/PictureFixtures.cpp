@@ -380,6 +380,7 @@ bool CompressJpeg(const uint8_t* Samples, int Components, const TBitmap& B, cons
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, O.Quality, TRUE);
     if (O.Progressive) jpeg_simple_progression(&info);
+    info.arith_code = O.Arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     const size_t rowSize = size_t(B.Width) * size_t(Components);
     while (info.next_scanline < info.image_height) {

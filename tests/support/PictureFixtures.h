@@ -54,6 +54,7 @@ struct TJpegOptions {
     int Quality = 90;
     TJpegColour Colour = TJpegColour::Rgb;
     bool Progressive = false;
+    bool Arithmetic = false; // arithmetic instead of Huffman coding
 };
 
 // A JPEG file of the bitmap's colours, written by libjpeg.
