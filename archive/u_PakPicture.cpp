@@ -491,7 +491,7 @@ const char* JpegRefusal(const jpeg_decompress_struct& Info) {
 // call, so the jump back from JpegErrorExit skips nothing that needs cleaning up. Returns
 // false with Err.Message filled when libjpeg gave up.
 bool DecompressJpeg(const uint8_t* Data, size_t Size, TBitmap& Bitmap, TJpegErrorMgr& Err) {
-    jpeg_decompress_struct info;
+    jpeg_decompress_struct info = {}; // zero, so a failing create leaves nothing to free
     info.err = jpeg_std_error(&Err.Pub);
     Err.Pub.error_exit = JpegErrorExit;
     Err.Pub.output_message = JpegOutputMessage;

@@ -254,7 +254,7 @@ TBytes WriteTga(const TBitmap& B, const TTgaOptions& O) {
     U8(d, unsigned(idLength));
     U8(d, 0);               // no colour map
     U8(d, O.Rle ? 10 : 2);  // true colour
-    d.resize(d.size() + 5); // colour-map specification
+    d.resize(d.size() + 5); // colour-map fields: unused
     U16(d, 0);              // origin
     U16(d, 0);
     U16(d, unsigned(B.Width));
@@ -361,7 +361,7 @@ std::vector<uint8_t> JpegSamples(const TBitmap& B, TJpegColour Colour, int& Comp
 
 bool CompressJpeg(const uint8_t* Samples, int Components, const TBitmap& B, const TJpegOptions& O,
                   unsigned char** Out, unsigned long* OutSize) {
-    jpeg_compress_struct info;
+    jpeg_compress_struct info = {};
     TWriterError err;
     info.err = jpeg_std_error(&err.Pub);
     err.Pub.error_exit = WriterErrorExit;
