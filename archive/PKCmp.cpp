@@ -27,7 +27,8 @@ struct TCallbackSource {
         auto* self = static_cast<TCallbackSource*>(ctx);
         unsigned size = sizeof(Buf);
         unsigned got = self->Read(reinterpret_cast<char*>(self->Buf), &size, self->Param);
-        if (got > sizeof(Buf)) got = sizeof(Buf); // a callback that claims more than it had room for
+        if (got > sizeof(Buf))
+            got = sizeof(Buf); // a callback that claims more than it had room for
         *data = self->Buf;
         return got;
     }
@@ -122,8 +123,7 @@ std::vector<uint8_t> ImplodeBytes(const uint8_t* data, size_t size, unsigned typ
     std::vector<uint8_t> out;
     out.reserve(size / 2 + 64);
     TMemorySource src{data, data ? size : 0};
-    if (Core::Implode({&TMemorySource::Next, &src}, {&AppendTo, &out}, type, dictSize) ==
-        CMP_ABORT)
+    if (Core::Implode({&TMemorySource::Next, &src}, {&AppendTo, &out}, type, dictSize) == CMP_ABORT)
         throw std::bad_alloc();
     return out;
 }
@@ -134,8 +134,8 @@ std::vector<uint8_t> ExplodeBytes(const uint8_t* data, size_t size, unsigned& re
     out.reserve(size * 3);
     std::unique_ptr<uint8_t[]> window(new uint8_t[WindowSize]);
     TMemorySource src{data, data ? size : 0};
-    result = Core::Explode({&TMemorySource::Next, &src}, {&AppendTo, &out}, window.get(),
-                           WindowSize);
+    result =
+        Core::Explode({&TMemorySource::Next, &src}, {&AppendTo, &out}, window.get(), WindowSize);
     return out;
 }
 

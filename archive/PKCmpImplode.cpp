@@ -19,13 +19,19 @@ namespace {
 
 using namespace PKCmp::Codes;
 
-constexpr size_t BufSize = size_t(1) << 17; // input window
-constexpr size_t PrevSize = 8192;           // chain links, by position modulo this
+// Hash heads and chain links hold positions modulo 65536: a slot names the latest position
+// before p with those low bits, at most 65535 back. Only the last 4096 positions matter, and
+// every candidate is checked against the data, so an old or never-written slot costs only a
+// wasted comparison. The input window slides by multiples of 65536, which keeps slots valid.
+constexpr size_t SlideStep = 65536;
+constexpr size_t BufSize = 2 * SlideStep; // input window
+constexpr size_t PrevSize = 8192;         // chain links, by position modulo this
 constexpr size_t PrevMask = PrevSize - 1;
-constexpr unsigned Hash3Bits = 15;
-constexpr size_t BlockSize = 4096; // positions per shortest-path block
-constexpr unsigned NiceLength = 128;
-constexpr unsigned MaxChain = 48;
+constexpr unsigned HashBits = 14;   // 4-byte hash chains
+constexpr unsigned Hash3Bits = 16;  // latest position of a 3-byte hash
+constexpr size_t BlockSize = 4096;  // positions per shortest-path block
+constexpr unsigned NiceLength = 16; // a match this long is taken at once
+constexpr unsigned MaxChain = 24;   // chain steps per position
 constexpr size_t OutSize = 16384;
 constexpr uint32_t Infinite = 0xFFFFFFFF;
 
@@ -38,24 +44,28 @@ class TImploder {
 public:
     TImploder(TSource src, TSink out, unsigned type, unsigned dictSize)
         : FSrc(src), FSink(out), FAscii(type == CMP_ASCII), FDictSize(dictSize),
-          FDictBits(dictSize == 1024 ? 4 : dictSize == 2048 ? 5 : 6) {}
+          FDictBits(dictSize == 1024   ? 4
+                    : dictSize == 2048 ? 5
+                                       : 6) {}
 
     bool Allocate() {
         FBuf.reset(new (std::nothrow) uint8_t[BufSize + 8]);
-        FHead2.reset(new (std::nothrow) int32_t[65536]);
-        FHead3.reset(new (std::nothrow) int32_t[size_t(1) << Hash3Bits]);
-        FPrev.reset(new (std::nothrow) int32_t[PrevSize]);
+        FHead2.reset(new (std::nothrow) uint16_t[65536]);
+        FHead3.reset(new (std::nothrow) uint16_t[size_t(1) << Hash3Bits]);
+        FHead4.reset(new (std::nothrow) uint16_t[size_t(1) << HashBits]);
+        FPrev.reset(new (std::nothrow) uint16_t[PrevSize]);
         FCost.reset(new (std::nothrow) uint32_t[BlockSize + MaxMatch + 1]);
         FStep.reset(new (std::nothrow) TMatch[BlockSize + MaxMatch + 1]);
         FPath.reset(new (std::nothrow) TMatch[BlockSize + 1]);
         FOut.reset(new (std::nothrow) uint8_t[OutSize + 16]);
-        return FBuf && FHead2 && FHead3 && FPrev && FCost && FStep && FPath && FOut;
+        return FBuf && FHead2 && FHead3 && FHead4 && FPrev && FCost && FStep && FPath && FOut;
     }
 
     void Run() {
-        std::fill_n(FHead2.get(), 65536, -1);
-        std::fill_n(FHead3.get(), size_t(1) << Hash3Bits, -1);
-        std::fill_n(FPrev.get(), PrevSize, -1);
+        std::fill_n(FHead2.get(), 65536, 0);
+        std::fill_n(FHead3.get(), size_t(1) << Hash3Bits, 0);
+        std::fill_n(FHead4.get(), size_t(1) << HashBits, 0);
+        std::fill_n(FPrev.get(), PrevSize, 0);
         BuildCosts();
         FOut[0] = FAscii ? CMP_ASCII : CMP_BINARY;
         FOut[1] = uint8_t(FDictBits);
@@ -100,21 +110,13 @@ private:
         std::memset(FBuf.get() + FHave, 0, 8); // keeps 8-byte loads past the end defined
     }
 
-    // Drops input more than a dictionary behind the position. The amount dropped is a
-    // multiple of PrevSize, so chain links keep their slots.
+    // Drops input more than a dictionary behind the position, in steps of SlideStep.
     void Slide() {
-        size_t drop = FPos > MaxDict ? (FPos - MaxDict) / PrevSize * PrevSize : 0;
+        size_t drop = FPos > MaxDict ? (FPos - MaxDict) / SlideStep * SlideStep : 0;
         if (drop == 0) return;
         std::memmove(FBuf.get(), FBuf.get() + drop, FHave - drop);
         FHave -= drop;
         FPos -= drop;
-        const int32_t d = int32_t(drop);
-        auto rebase = [d](int32_t* t, size_t n) {
-            for (size_t i = 0; i < n; ++i) t[i] = t[i] >= d ? t[i] - d : -1;
-        };
-        rebase(FHead2.get(), 65536);
-        rebase(FHead3.get(), size_t(1) << Hash3Bits);
-        rebase(FPrev.get(), PrevSize);
     }
 
     // --- match finding -----------------------------------------------------------------
@@ -124,19 +126,29 @@ private:
         std::memcpy(&v, p, 4);
         return v;
     }
+    static uint64_t Load64(const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
     static unsigned Hash3(const uint8_t* p) {
         return ((Load32(p) & 0xFFFFFF) * 2654435761u) >> (32 - Hash3Bits);
     }
+    static unsigned Hash4(const uint8_t* p) { return (Load32(p) * 2246822519u) >> (32 - HashBits); }
     static unsigned Pair(const uint8_t* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 
+    // Nearest 2-byte and 3-byte matches come from tables of the latest position; longer
+    // ones from chains of positions with the same 4-byte hash.
     void Insert(size_t p) {
         if (p + 1 >= FHave) return;
         const uint8_t* s = FBuf.get() + p;
-        FHead2[Pair(s)] = int32_t(p);
+        FHead2[Pair(s)] = uint16_t(p);
         if (p + 2 >= FHave) return;
-        unsigned h = Hash3(s);
-        FPrev[p & PrevMask] = FHead3[h];
-        FHead3[h] = int32_t(p);
+        FHead3[Hash3(s)] = uint16_t(p);
+        if (p + 3 >= FHave) return;
+        unsigned h = Hash4(s);
+        FPrev[p & PrevMask] = FHead4[h];
+        FHead4[h] = uint16_t(p);
     }
 
     // Length of the common prefix of a and b, at most max (b + max is inside the input).
@@ -153,39 +165,48 @@ private:
         return n;
     }
 
+    // As MatchLength, with b's first 8 bytes given: most candidates differ within them, and
+    // that case runs without branches.
+    static unsigned MatchLength(const uint8_t* a, const uint8_t* b, uint64_t head, unsigned max) {
+        const uint64_t diff = Load64(a) ^ head;
+        unsigned len = diff ? unsigned(__builtin_ctzll(diff)) >> 3
+                            : 8 + (max > 8 ? MatchLength(a + 8, b + 8, max - 8) : 0);
+        return len < max ? len : max;
+    }
+
     // Matches at p, nearest first, each longer than the one before. Returns their count.
     unsigned FindMatches(size_t p, TMatch* found) {
-        size_t left = FHave - p;
+        const size_t left = FHave - p;
         if (left < MinMatch) return 0;
         const unsigned max = left < MaxMatch ? unsigned(left) : MaxMatch;
-        const uint8_t* buf = FBuf.get();
-        const uint8_t* cur = buf + p;
+        const uint8_t* cur = FBuf.get() + p;
+        const uint64_t head = Load64(cur);                  // the 8 bytes past the input are zero
+        const size_t reach = p < FDictSize ? p : FDictSize; // farthest usable distance
         unsigned count = 0;
-        unsigned best = 2; // chain matches must be longer than this
+        unsigned best = 1;
+        auto offer = [&](size_t dist) {
+            unsigned len = MatchLength(cur - dist, cur, head, max);
+            found[count] = {uint16_t(len), uint16_t(dist)};
+            const bool longer = len > best;
+            count += longer;
+            best = longer ? len : best;
+        };
 
-        int32_t c = FHead2[Pair(cur)];
-        if (c >= 0 && p - size_t(c) <= MaxDistForLen2) {
-            unsigned len = MatchLength(buf + c, cur, max);
-            found[count++] = {uint16_t(len), uint16_t(p - size_t(c))};
-            if (len > best) best = len;
-        }
+        size_t dist = uint16_t(p - FHead2[Pair(cur)]);
+        if (dist >= 1 && dist <= MaxDistForLen2 && dist <= reach) offer(dist);
+        if (best < 2) best = 2; // longer matches than 2 only from here on
         if (left < 3 || best >= max) return count;
-        c = FHead3[Hash3(cur)];
-        for (unsigned depth = MaxChain; c >= 0 && depth; --depth) {
-            size_t dist = p - size_t(c);
-            if (dist > FDictSize) break;
-            const uint8_t* cand = buf + c;
-            if (cand[best] == cur[best] && Load32(cand) << 8 == Load32(cur) << 8) {
-                unsigned len = MatchLength(cand, cur, max);
-                if (len > best) {
-                    best = len;
-                    found[count++] = {uint16_t(len), uint16_t(dist)};
-                    if (len >= max) break;
-                }
-            }
-            int32_t next = FPrev[size_t(c) & PrevMask];
-            if (next >= c) break;
-            c = next;
+        dist = uint16_t(p - FHead3[Hash3(cur)]);
+        if (dist >= 1 && dist <= reach) offer(dist);
+        if (left < 4 || best >= max || best >= NiceLength) return count;
+        dist = uint16_t(p - FHead4[Hash4(cur)]);
+        for (unsigned depth = MaxChain; dist >= 1 && dist <= reach && depth; --depth) {
+            offer(dist);
+            if (best >= max || best >= NiceLength) break;
+            const size_t c = p - dist;
+            const size_t step = uint16_t(c - FPrev[c & PrevMask]);
+            if (step == 0) break;
+            dist += step;
         }
         return count;
     }
@@ -198,8 +219,7 @@ private:
             FLenTok[len] = 1u | unsigned(LenCodes[c]) << 1 | (len - LenBase[c]) << (1 + LenBits[c]);
             FLenTokBits[len] = uint8_t(1 + LenBits[c] + LenExtra[c]);
         }
-        for (unsigned i = 0; i < 256; ++i)
-            FLitCost[i] = uint8_t(FAscii ? 1 + LitBits[i] : 9);
+        for (unsigned i = 0; i < 256; ++i) FLitCost[i] = uint8_t(FAscii ? 1 + LitBits[i] : 9);
         for (unsigned d = 1; d <= MaxDict; ++d) {
             unsigned code = (d - 1) >> FDictBits;
             FDistCost[d] = uint8_t(code < 64 ? DistBits[code] + FDictBits : 255);
@@ -218,7 +238,7 @@ private:
         cost[0] = 0;
         std::fill_n(cost + 1, n + MaxMatch, Infinite);
         const uint8_t* buf = FBuf.get();
-        TMatch found[MaxChain + 1];
+        TMatch found[MaxChain + 4];
         for (size_t i = 0; i < n; ++i) {
             const size_t p = s + i;
             unsigned count = FindMatches(p, found);
@@ -331,7 +351,7 @@ private:
     const uint8_t* FChunk = nullptr;
     size_t FChunkLen = 0;
 
-    std::unique_ptr<int32_t[]> FHead2, FHead3, FPrev;
+    std::unique_ptr<uint16_t[]> FHead2, FHead3, FHead4, FPrev;
     std::unique_ptr<uint32_t[]> FCost;
     std::unique_ptr<TMatch[]> FStep, FPath;
 

@@ -23,18 +23,18 @@ private:
 };
 
 const char* const Words[] = {
-    "the",    "of",     "and",   "a",       "to",      "in",     "is",       "you",   "that",
-    "it",     "he",     "was",   "for",     "on",      "are",    "as",       "with",  "his",
-    "they",   "at",     "be",    "this",    "have",    "from",   "or",       "one",   "had",
-    "by",     "word",   "but",   "not",     "what",    "all",    "were",     "we",    "when",
-    "your",   "can",    "said",  "there",   "use",     "an",     "each",     "which", "she",
-    "do",     "how",    "their", "if",      "will",    "up",     "other",    "about", "out",
-    "many",   "then",   "them",  "these",   "so",      "some",   "her",      "would", "make",
-    "goblin", "arx",    "king",  "lord",    "temple",  "akbaa",  "snake",    "woman", "ylside",
-    "castle", "spider", "rune",  "potion",  "sword",   "shield", "dragon",   "level", "torch",
-    "door",   "key",    "gold",  "bread",   "amulet",  "scroll", "guardian", "mine",  "cave",
-    "ON",     "INIT",   "SET",   "ACCEPT",  "REFUSE",  "GOTO",   "GOSUB",    "IF",    "ELSE",
-    "RETURN", "SPEAK",  "TIMER", "BEHAVIOR", "SETNAME", "PLAY",  "INVENTORY", "ADD",  "DESTROY",
+    "the",    "of",     "and",   "a",        "to",      "in",     "is",        "you",   "that",
+    "it",     "he",     "was",   "for",      "on",      "are",    "as",        "with",  "his",
+    "they",   "at",     "be",    "this",     "have",    "from",   "or",        "one",   "had",
+    "by",     "word",   "but",   "not",      "what",    "all",    "were",      "we",    "when",
+    "your",   "can",    "said",  "there",    "use",     "an",     "each",      "which", "she",
+    "do",     "how",    "their", "if",       "will",    "up",     "other",     "about", "out",
+    "many",   "then",   "them",  "these",    "so",      "some",   "her",       "would", "make",
+    "goblin", "arx",    "king",  "lord",     "temple",  "akbaa",  "snake",     "woman", "ylside",
+    "castle", "spider", "rune",  "potion",   "sword",   "shield", "dragon",    "level", "torch",
+    "door",   "key",    "gold",  "bread",    "amulet",  "scroll", "guardian",  "mine",  "cave",
+    "ON",     "INIT",   "SET",   "ACCEPT",   "REFUSE",  "GOTO",   "GOSUB",     "IF",    "ELSE",
+    "RETURN", "SPEAK",  "TIMER", "BEHAVIOR", "SETNAME", "PLAY",   "INVENTORY", "ADD",   "DESTROY",
 };
 constexpr size_t WordCount = sizeof(Words) / sizeof(Words[0]);
 
@@ -118,11 +118,21 @@ std::vector<uint8_t> Mixed(size_t size, uint32_t seed) {
         size_t n = 1000 + rng.Below(60000);
         std::vector<uint8_t> piece;
         switch (part++ % 5) {
-        case 0: piece = Text(n, rng.Next()); break;
-        case 1: piece = Vertices(n, rng.Next()); break;
-        case 2: piece = Random(n / 4, rng.Next()); break;
-        case 3: piece.assign(n, uint8_t(rng.Next())); break;
-        default: piece.assign(n / 2, 0); break;
+        case 0:
+            piece = Text(n, rng.Next());
+            break;
+        case 1:
+            piece = Vertices(n, rng.Next());
+            break;
+        case 2:
+            piece = Random(n / 4, rng.Next());
+            break;
+        case 3:
+            piece.assign(n, uint8_t(rng.Next()));
+            break;
+        default:
+            piece.assign(n / 2, 0);
+            break;
         }
         out.insert(out.end(), piece.begin(), piece.end());
     }
