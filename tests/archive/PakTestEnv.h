@@ -3,6 +3,7 @@
 // table key through a settings file, and helpers between streams and strings.
 #include "archive/u_Pak.h"
 #include "archive/u_PakRead.h"
+#include "archive/u_PakWriter.h"
 #include "tests/support/PakFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -66,12 +67,14 @@ protected:
         SetupPakKey();
         PathIndex.Reset();
         ArxDir = Game();
+        PakWriterFailAfter = -1;
     }
     void TearDown() override {
         Tree.Clear();
         PathIndex.Reset();
         ArxDir.clear();
         PakKey.clear();
+        PakWriterFailAfter = -1;
         unsetenv("VORKUL_CONFIG");
     }
 
