@@ -331,7 +331,10 @@ void SaveToPak(TMemoryStream& Source, const std::string& PakFile, const std::str
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(PakFile, ec));
     const std::string backup = PakBackupName(PakFile);
-    if (exists && (backup == PakFile || fs::equivalent(backup, PakFile, ec)))
+    // The same name, or another name for the same folder entry (a caseless file system); a
+    // second hard link, as an interrupted write leaves, may go.
+    if (exists && (backup == PakFile ||
+                   (fs::equivalent(backup, PakFile, ec) && fs::hard_link_count(PakFile, ec) < 2)))
         throw EStreamError("The backup of \"" + PakFile + "\" would replace the archive itself.");
 
     TPakLayout layout;

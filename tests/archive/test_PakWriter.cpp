@@ -211,6 +211,14 @@ TEST_F(PakWriterTest, ReadOnlyBackupAndArchiveAreReplaced) {
     EXPECT_EQ(Read("SCRIPT\\s.asl"), "new");
     EXPECT_EQ(FolderListing(Temp.Path() / "game"),
               (std::vector<std::string>{"base.pak", "base.~pak"}));
+    // A backup that is a second link to the archive, as an interrupted write leaves it.
+    fs::remove(backup);
+    fs::create_hard_link(pak, backup);
+    const std::string current = FileBytes(pak);
+    Save("newer", pak, "SCRIPT\\s.asl", true);
+    EXPECT_EQ(FileBytes(backup), current);
+    Load(pak);
+    EXPECT_EQ(Read("SCRIPT\\s.asl"), "newer");
 }
 
 TEST_F(PakWriterTest, RefusesWhatItCannotRewriteAndChangesNothing) {
