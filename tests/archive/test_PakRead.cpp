@@ -2,8 +2,6 @@
 // saving an entry to disk.
 #include "tests/archive/PakTestEnv.h"
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {

@@ -2,7 +2,7 @@
 // layouts, failures mid-write, and the reload of the written archive.
 #include "tests/archive/PakTestEnv.h"
 
-#include <sys/stat.h>
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
