@@ -124,7 +124,7 @@ protected:
     virtual void RefillAnimationList(); // the 3D page's animation list from the shown model
 
     // ---- dispatch steps ----
-    void ShowBitmap(TPicture Bitmap);
+    void ShowBitmap(std::unique_ptr<TBitmap> Bitmap);
     void ShowScript(TTreeNode* Node);
     void ShowSound(TTreeNode* Node);
     void ShowModel(TTreeNode* Node);

@@ -1,13 +1,14 @@
 // The dispatch of a tree selection to the pages, the page change, and the Image and Sound
 // pages' commands.
 #include "archive/u_Pak.h"
+#include "archive/u_PakPicture.h"
+#include "archive/u_PakRead.h"
 #include "archive/u_Stream.h"
 #include "platform/Files.h"
 #include "platform/Text1252.h"
 #include "platform/qt/TempFolder.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
-#include "shell/u_MainLoaders.h"
 #include "shell/u_MainTree.h"
 
 #include <QAction>
@@ -77,11 +78,11 @@ void TfntVorkul::dispatch(TTreeNode* Node) {
         try {
             const std::string ext = DispatchExtension(Node->Text);
             if (ext == "JPG")
-                ShowBitmap(LoadPictureEntry(TPictureKind::Jpeg, Node));
+                ShowBitmap(LoadJpegNode(Node));
             else if (ext == "BMP")
-                ShowBitmap(LoadPictureEntry(TPictureKind::Bmp, Node));
+                ShowBitmap(LoadBmpNode(Node));
             else if (ext == "TGA")
-                ShowBitmap(LoadPictureEntry(TPictureKind::Tga, Node));
+                ShowBitmap(LoadTgaNode(Node));
             else if (ext == "ASL")
                 ShowScript(Node);
             else if (ext == "WAV")
@@ -150,10 +151,11 @@ void TfntVorkul::RefillAnimationList() {} // cbAnimation from the shown model's 
 
 // ---- the dispatch's steps ----
 
-void TfntVorkul::ShowBitmap(TPicture Bitmap) {
-    if (mnuNegatif->isChecked()) ApplyNegative(Bitmap);
+void TfntVorkul::ShowBitmap(std::unique_ptr<TBitmap> Bitmap) {
+    if (!Bitmap) return;
+    if (mnuNegatif->isChecked()) ApplyNegative(*Bitmap);
     // The transparent colour is black (TImageView keys black out).
-    img->SetPicture(std::move(Bitmap));
+    img->SetPicture(std::move(*Bitmap));
     FPageSet |= pmImage;
     FDefaultPage = 1;
 }
@@ -162,8 +164,7 @@ void TfntVorkul::ShowScript(TTreeNode* Node) {
     // Loading and showing the script itself comes with the script engine.
     const std::string path = GetNodePath(Node);
     const std::string icon = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + "[icon].bmp";
-    if (NodeExists(FArxTree, icon))
-        ShowBitmap(LoadPictureEntry(TPictureKind::Bmp, FindNode(FArxTree, icon)));
+    if (NodeExists(FArxTree, icon)) ShowBitmap(LoadBmpNode(FindNode(FArxTree, icon)));
     // The script's model (LoadScriptModel) adds the 3D page once the scene can show it.
     FPageSet |= pmScript;
     FDefaultPage = 2;
@@ -171,7 +172,7 @@ void TfntVorkul::ShowScript(TTreeNode* Node) {
 
 void TfntVorkul::ShowSound(TTreeNode* Node) {
     const std::string file = RunTempFolder() + "Vorkul.Wav";
-    SaveEntryToFile(file, Node);
+    SaveNodeToFile(file, Node);
     mpWav->Player.FileName = file;
     mpWav->Player.Open();
     FPageSet |= pmSound;
@@ -196,9 +197,9 @@ void TfntVorkul::ShowLevel(TTreeNode* Node) {
     if (!dlf || !llf || !fts) return;
     FPSTimer->stop();
     TMemoryStream dlfData, llfData, ftsData;
-    ReadEntry(dlfData, dlf);
-    ReadEntryRaw(llfData, llf);
-    ReadEntry(ftsData, fts);
+    LoadNodeData(dlfData, dlf);
+    LoadNodeDataRaw(llfData, llf);
+    LoadNodeData(ftsData, fts);
     // LoadArxLevel, the load time in the caption, the object list and the camera come with
     // the 3D scene; until then the level adds no page.
 }
@@ -230,7 +231,7 @@ void TfntVorkul::PageChanged() {
 
 void TfntVorkul::mnuNegatifClick() {
     mnuNegatif->setChecked(!mnuNegatif->isChecked());
-    TPicture copy = img->Picture();
+    TBitmap copy = img->Picture();
     ApplyNegative(copy);
     img->SetPicture(std::move(copy));
 }

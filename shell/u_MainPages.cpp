@@ -14,7 +14,7 @@ TImageView::TImageView(QWidget* Parent) : QWidget(Parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void TImageView::SetPicture(TPicture Picture) {
+void TImageView::SetPicture(TBitmap Picture) {
     QImage opaque = PictureToImage(Picture);
     FPicture = std::move(Picture);
     FOpaque = std::move(opaque);

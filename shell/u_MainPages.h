@@ -17,8 +17,8 @@ class TImageView : public QWidget {
 public:
     explicit TImageView(QWidget* Parent = nullptr);
     // Takes the picture (in its own pixel format) and shows it.
-    void SetPicture(TPicture Picture);
-    const TPicture& Picture() const { return FPicture; }
+    void SetPicture(TBitmap Picture);
+    const TBitmap& Picture() const { return FPicture; }
     void SetTransparent(bool On);
     bool Transparent() const { return FTransparent; }
     // What is drawn now (opaque, or with black keyed out).
@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
 
 private:
-    TPicture FPicture;
+    TBitmap FPicture;
     QImage FOpaque;
     mutable QImage FKeyed;
     bool FTransparent = false;

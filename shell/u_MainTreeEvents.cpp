@@ -1,8 +1,8 @@
 // The archive tree's events: icons, order, deletion, mouse press and double-click.
 #include "archive/u_Pak.h"
+#include "archive/u_PakRead.h"
 #include "platform/Files.h"
 #include "shell/u_Main.h"
-#include "shell/u_MainLoaders.h"
 #include "shell/u_MainTree.h"
 
 #include <stdexcept>
@@ -46,7 +46,7 @@ void TfntVorkul::tvDirDblClick() {
             throw std::runtime_error("The entry " + path +
                                      " has a name that cannot be written under the game folder.");
         CreateParentFolders(*guarded);
-        SaveEntryToFile(guarded->string(), node);
+        SaveNodeToFile(guarded->string(), node);
         target = guarded->string();
     }
     IShellOpener& opener = FOptions.Opener ? *FOptions.Opener : DesktopOpener();

@@ -25,7 +25,7 @@ size_t PictureRowBytes(int Width, int BitsPerPixel) {
     }
 }
 
-void CheckPicture(const TPicture& P) {
+void CheckPicture(const TBitmap& P) {
     if (P.Empty()) return;
     if (P.Width > 16384 || P.Height > 16384) throw std::runtime_error("Picture too large");
     const size_t row = PictureRowBytes(P.Width, P.BitsPerPixel);
@@ -33,7 +33,7 @@ void CheckPicture(const TPicture& P) {
         throw std::runtime_error("Picture data is shorter than its size");
 }
 
-void ApplyNegative(TPicture& P) {
+void ApplyNegative(TBitmap& P) {
     CheckPicture(P);
     if (P.Empty()) return;
     const size_t row = PictureRowBytes(P.Width, P.BitsPerPixel);
@@ -68,7 +68,7 @@ uint32_t rgb(uint32_t v, const TChannel& r, const TChannel& g, const TChannel& b
 }
 } // namespace
 
-QImage PictureToImage(const TPicture& P) {
+QImage PictureToImage(const TBitmap& P) {
     CheckPicture(P);
     if (P.Empty()) return QImage();
     QImage img(P.Width, P.Height, QImage::Format_RGB32);
@@ -78,7 +78,7 @@ QImage PictureToImage(const TPicture& P) {
                                   0xFF000000u);
     if (P.BitsPerPixel <= 8)
         for (size_t i = 0; i < palette.size() && i < P.Palette.size(); ++i) {
-            const TPictureQuad& q = P.Palette[i];
+            const TBgraQuad& q = P.Palette[i];
             palette[i] = 0xFF000000u | uint32_t(q.Red) << 16 | uint32_t(q.Green) << 8 | q.Blue;
         }
     const bool noMasks = !P.RedMask && !P.GreenMask && !P.BlueMask;

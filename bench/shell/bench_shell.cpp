@@ -59,15 +59,14 @@ void BM_Show2048Picture(benchmark::State& state) {
     if (!QTest::qWaitForWindowExposed(&w)) state.SkipWithError("window not exposed");
     w.nbView->setTabVisible(pgImage, true);
     w.nbView->setCurrentIndex(pgImage);
-    TPicture p;
+    TBitmap p;
     p.Width = p.Height = 2048;
     p.BitsPerPixel = 24;
     p.Stride = 2048 * 3;
     p.Pixels.resize(p.Stride * 2048);
     for (size_t i = 0; i < p.Pixels.size(); ++i) p.Pixels[i] = uint8_t(i * 7);
     for (auto _ : state) {
-        TPicture copy = p;
-        w.ShowBitmap(std::move(copy));
+        w.ShowBitmap(std::make_unique<TBitmap>(p));
         w.img->repaint();
     }
 }

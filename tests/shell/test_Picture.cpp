@@ -6,15 +6,15 @@
 #include <gtest/gtest.h>
 
 namespace {
-TPicture pattern(int w, int h, int bpp, int padding) {
-    TPicture p;
+TBitmap pattern(int w, int h, int bpp, int padding) {
+    TBitmap p;
     p.Width = w;
     p.Height = h;
     p.BitsPerPixel = bpp;
     p.Stride = PictureRowBytes(w, bpp) + size_t(padding);
     p.Pixels.resize(p.Stride * size_t(h));
     for (size_t i = 0; i < p.Pixels.size(); ++i) p.Pixels[i] = uint8_t(i * 37 + 11);
-    if (bpp <= 8) p.Palette.assign(size_t(1) << bpp, TPictureQuad{0x30, 0x20, 0x10, 0});
+    if (bpp <= 8) p.Palette.assign(size_t(1) << bpp, TBgraQuad{0x30, 0x20, 0x10, 0});
     return p;
 }
 } // namespace
@@ -28,9 +28,9 @@ class Negative : public testing::TestWithParam<TNegativeCase> {};
 TEST_P(Negative, InvertsExactlyTheRowsPixelBytes) {
     const auto c = GetParam();
     const int padding = 3;
-    const TPicture before = pattern(c.Width, 2, c.Bpp, padding);
+    const TBitmap before = pattern(c.Width, 2, c.Bpp, padding);
     ASSERT_EQ(PictureRowBytes(c.Width, c.Bpp), size_t(c.RowBytes));
-    TPicture p = before;
+    TBitmap p = before;
     ApplyNegative(p);
     for (int y = 0; y < 2; ++y)
         for (size_t x = 0; x < p.Stride; ++x) {
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, Negative,
                                          TNegativeCase{1, 9, 2}));
 
 TEST(Picture, ShortDataIsAnErrorNotARead) {
-    TPicture p = pattern(4, 4, 24, 0);
+    TBitmap p = pattern(4, 4, 24, 0);
     p.Pixels.resize(p.Pixels.size() - 1);
     EXPECT_THROW(ApplyNegative(p), std::runtime_error);
     EXPECT_THROW(PictureToImage(p), std::runtime_error);
@@ -65,12 +65,12 @@ TEST(Picture, ShortDataIsAnErrorNotARead) {
 
 // One pixel of each format shows its colour; alpha is ignored.
 TEST(Picture, EachFormatShowsItsColour) {
-    const TPictureQuad red{0x10, 0x20, 0xF0, 0};
+    const TBgraQuad red{0x10, 0x20, 0xF0, 0};
     struct TCase {
         const char* Name;
         int Bpp;
         std::vector<uint8_t> Bytes;
-        std::vector<TPictureQuad> Palette;
+        std::vector<TBgraQuad> Palette;
         uint32_t Masks[4];
         uint32_t Rgb;
     };
@@ -98,12 +98,12 @@ TEST(Picture, EachFormatShowsItsColour) {
         {"1 high bit first", 1, {0x80}, {{}, red}, {}, 0xF02010},
     };
     for (const auto& c : cases) {
-        TPicture p;
+        TBitmap p;
         p.Width = 1;
         p.Height = 1;
         p.BitsPerPixel = c.Bpp;
         p.Stride = c.Bytes.size();
-        p.Pixels = c.Bytes;
+        p.Pixels.assign(c.Bytes.begin(), c.Bytes.end());
         p.Palette = c.Palette;
         p.RedMask = c.Masks[0];
         p.GreenMask = c.Masks[1];
@@ -117,7 +117,7 @@ TEST(Picture, EachFormatShowsItsColour) {
 
 // With transparency on, black pixels are not drawn: what lies under the view shows.
 TEST(Picture, TransparentBlackLetsTheBackgroundThrough) {
-    TPicture p;
+    TBitmap p;
     p.Width = 2;
     p.Height = 1;
     p.BitsPerPixel = 24;
@@ -137,7 +137,7 @@ TEST(Picture, TransparentBlackLetsTheBackgroundThrough) {
 }
 
 TEST(Picture, ViewCentresThePicture) {
-    TPicture p;
+    TBitmap p;
     p.Width = 2;
     p.Height = 2;
     p.BitsPerPixel = 24;

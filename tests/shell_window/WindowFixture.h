@@ -13,24 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/u_Stream.h"
-#include "shell/u_MainLoaders.h"
-
-// Entry reading joins the shell from the archive library; until then its tests wait.
-inline bool EntryReadingAvailable() {
-    TArxTree tree;
-    TTreeNode* n = tree.Add(nullptr, "x", std::make_unique<TArxNode>());
-    TMemoryStream s;
-    try {
-        ReadEntry(s, n);
-    } catch (const std::exception& e) {
-        return std::string(e.what()).find("not available in this build") == std::string::npos;
-    }
-    return true;
-}
-#define SKIP_WITHOUT_ENTRY_READING()                                                               \
-    if (!EntryReadingAvailable()) GTEST_SKIP() << "entry reading is not in this build yet"
-
 class TRecordingBox : public IMessageBox {
 public:
     void Show(const std::string& Text) override { Messages.push_back(Text); }

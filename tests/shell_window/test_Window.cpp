@@ -74,7 +74,6 @@ TEST_F(WindowTest, StartsWithOnlyInfoAndTheTreeFilledInOrder) {
 }
 
 TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
-    SKIP_WITHOUT_ENTRY_READING();
     addOddArchive(Game);
     TTestWindow& w = Start();
     struct TCase {
@@ -105,7 +104,6 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
 }
 
 TEST_F(WindowTest, ActivePageStaysWhenItsTabStaysVisible) {
-    SKIP_WITHOUT_ENTRY_READING();
     addOddArchive(Game);
     TTestWindow& w = Start();
     w.SelectNode(Node(SampleEntry::Tone));
@@ -120,7 +118,6 @@ TEST_F(WindowTest, ActivePageStaysWhenItsTabStaysVisible) {
 }
 
 TEST_F(WindowTest, FailedReadShowsOnlyInfoAndTheError) {
-    SKIP_WITHOUT_ENTRY_READING();
     addOddArchive(Game);
     TTestWindow& w = Start();
     w.SelectNode(Node(SampleEntry::Tone));
@@ -133,7 +130,6 @@ TEST_F(WindowTest, FailedReadShowsOnlyInfoAndTheError) {
 }
 
 TEST_F(WindowTest, HeadResetsWhatThePreviousSelectionShowed) {
-    SKIP_WITHOUT_ENTRY_READING();
     TTestWindow& w = Start();
     w.SelectNode(Node(SampleEntry::Tone));
     const fs::path wav = RunTempFolder() + "Vorkul.Wav";
@@ -158,7 +154,6 @@ TEST_F(WindowTest, HeadResetsWhatThePreviousSelectionShowed) {
 }
 
 TEST_F(WindowTest, StopRewindsPauseResumes) {
-    SKIP_WITHOUT_ENTRY_READING();
     TTestWindow& w = Start();
     w.SelectNode(Node(SampleEntry::Tone));
     TWavPlayer& p = w.mpWav->Player;
@@ -200,19 +195,19 @@ TEST_F(WindowTest, DoubleClickOpensTheCopyOnDiskWithoutRewritingIt) {
 
 TEST_F(WindowTest, NegativeFollowsTheCheckMark) {
     TTestWindow& w = Start();
-    TPicture p;
+    TBitmap p;
     p.Width = 3;
     p.Height = 1;
     p.BitsPerPixel = 24;
     p.Stride = 12;
     p.Pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    w.ShowBitmap(p);
+    w.ShowBitmap(std::make_unique<TBitmap>(p));
     EXPECT_EQ(w.img->Picture().Pixels, p.Pixels);
     w.mnuNegatifClick();
     EXPECT_TRUE(w.mnuNegatif->isChecked());
     EXPECT_EQ(w.img->Picture().Pixels[0], 254);
-    EXPECT_EQ(w.img->Picture().Pixels[9], 10); // padding left alone
-    w.ShowBitmap(p);                           // a newly shown picture is inverted at once
+    EXPECT_EQ(w.img->Picture().Pixels[9], 10);  // padding left alone
+    w.ShowBitmap(std::make_unique<TBitmap>(p)); // a newly shown picture is inverted at once
     EXPECT_EQ(w.img->Picture().Pixels[8], 246);
     w.mnuNegatifClick();
     EXPECT_FALSE(w.mnuNegatif->isChecked());
@@ -238,7 +233,6 @@ TEST_F(WindowTest, SoundPageCentresItsPictureAndButtons) {
 }
 
 TEST_F(WindowTest, CloseStopsTheSoundLibrary) {
-    SKIP_WITHOUT_ENTRY_READING();
     TTestWindow& w = Start();
     w.SelectNode(Node(SampleEntry::Tone));
     w.close();
