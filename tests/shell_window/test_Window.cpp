@@ -2,6 +2,7 @@
 // double-click, the Sound page's buttons and closing.
 #include "WindowFixture.h"
 
+#include "archive/u_PakPicture.h"
 #include "platform/qt/SoundLib.h"
 #include "platform/qt/TempFolder.h"
 #include "shell/u_MainTree.h"
@@ -249,4 +250,47 @@ TEST_F(WindowTest, ArchiveErrorIsShownAndTheWindowOpens) {
         << Box.Messages[0];
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo});
+}
+
+// The real window shows a selected picture: its pixels reach the screen, centred.
+TEST_F(WindowTest, SelectedPictureIsOnTheScreen) {
+    TTestWindow& w = Start();
+    const char* path = "GRAPH\\interface\\misc\\arx_disc.bmp";
+    w.SelectNode(Node(path));
+    ASSERT_TRUE(Box.Messages.empty()) << Box.Messages[0];
+    EXPECT_EQ(VisibleTabs(), (std::vector<int>{pgInfo, pgImage}));
+    ASSERT_EQ(w.ActivePage(), pgImage);
+    const std::unique_ptr<TBitmap> expected = LoadBmpNode(Node(path));
+    ASSERT_EQ(expected->Width, 256);
+    QCoreApplication::processEvents();
+    const QImage shot = w.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    shot.save("/tmp/vorkul-shell-picture.png");
+    const QPoint origin =
+        w.img->mapTo(&w, QPoint((w.img->width() - 256) / 2, (w.img->height() - 192) / 2));
+    const double ratio = shot.devicePixelRatio();
+    auto at = [&](int x, int y) {
+        return shot.pixelColor(int((origin.x() + x) * ratio), int((origin.y() + y) * ratio));
+    };
+    int checked = 0;
+    for (int y = 8; y < 192; y += 23)
+        for (int x = 5; x < 256; x += 31) {
+            const TBgraQuad want = expected->PixelColor(x, y);
+            const QColor got = at(x, y);
+            EXPECT_EQ(got.red(), want.Red) << x << "," << y;
+            EXPECT_EQ(got.green(), want.Green) << x << "," << y;
+            EXPECT_EQ(got.blue(), want.Blue) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 50);
+    // With "Transparent", the black corner shows the page instead.
+    ASSERT_EQ(at(1, 1), QColor(Qt::black));
+    w.mnuTransparentClick();
+    QCoreApplication::processEvents();
+    const QImage keyed = w.grab().toImage();
+    const QColor corner =
+        keyed.pixelColor(int((origin.x() + 1) * ratio), int((origin.y() + 1) * ratio));
+    EXPECT_NE(corner, QColor(Qt::black));
+    const QPoint page = w.img->mapTo(&w, QPoint(2, 2)); // beside the picture
+    EXPECT_EQ(corner, keyed.pixelColor(int(page.x() * ratio), int(page.y() * ratio)));
 }

@@ -1,9 +1,16 @@
 #include "tests/support/SampleGame.h"
 
+#include "archive/u_Pak.h"
+#include "archive/u_PakPicture.h"
+#include "archive/u_PakWriter.h"
+#include "archive/u_Stream.h"
 #include "platform/Files.h"
 #include "tests/support/PakFixture.h"
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/WavFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
@@ -36,6 +43,98 @@ void writeSettings(TSampleGame& game) {
                                  "\n[Pak]\nKey=" + game.Key + "\n");
 }
 
+// The sample's picture: a lit disc with rings on a black ground (black is what
+// "Transparent" leaves out), in each depth the decoders take.
+struct TRgb {
+    int R, G, B;
+};
+
+TRgb art(int x, int y, int w, int h) {
+    const double side = std::min(w, h);
+    const double cx = (x + 0.5 - w / 2.0) / side, cy = (y + 0.5 - h / 2.0) / side;
+    const double r = std::sqrt(cx * cx + cy * cy) * 2.0;
+    if (r > 0.92) return {0, 0, 0};
+    const double ring = 0.5 + 0.5 * std::cos(r * 28.0);
+    const double light = std::clamp(1.15 - r * 0.8 - (cx + cy) * 0.6, 0.15, 1.0);
+    auto c = [&](double base) { return int(std::clamp(base * light * 255.0, 0.0, 255.0)); };
+    return {c(0.35 + 0.65 * ring), c(0.25 + 0.5 * (1.0 - r)), c(0.9 - 0.7 * ring)};
+}
+
+TBitmap artBitmap(int w, int h, int bpp, bool rgb565 = false) {
+    TBitmap b;
+    b.Allocate(w, h, bpp);
+    if (bpp <= 8) {
+        const int n = 1 << bpp;
+        b.Palette.resize(size_t(n));
+        for (int i = 0; i < n; ++i) { // black to a warm white by brightness
+            const double t = n == 1 ? 0 : double(i) / (n - 1);
+            b.Palette[size_t(i)] = {uint8_t(90 * t), uint8_t(200 * t * t), uint8_t(255 * t), 0};
+        }
+    } else if (bpp == 16) {
+        b.RedMask = rgb565 ? 0xF800 : 0x7C00;
+        b.GreenMask = rgb565 ? 0x07E0 : 0x03E0;
+        b.BlueMask = 0x001F;
+    } else if (bpp == 32) {
+        b.RedMask = 0xFF0000;
+        b.GreenMask = 0xFF00;
+        b.BlueMask = 0xFF;
+        b.AlphaMask = 0xFF000000;
+    }
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const TRgb c = art(x, y, w, h);
+            switch (bpp) {
+            case 32:
+                row[4 * x] = uint8_t(c.B), row[4 * x + 1] = uint8_t(c.G);
+                row[4 * x + 2] = uint8_t(c.R), row[4 * x + 3] = c.R + c.G + c.B ? 255 : 0;
+                break;
+            case 24:
+                row[3 * x] = uint8_t(c.B), row[3 * x + 1] = uint8_t(c.G),
+                        row[3 * x + 2] = uint8_t(c.R);
+                break;
+            case 16: {
+                const unsigned v = rgb565 ? (c.R >> 3) << 11 | (c.G >> 2) << 5 | (c.B >> 3)
+                                          : (c.R >> 3) << 10 | (c.G >> 3) << 5 | (c.B >> 3);
+                row[2 * x] = uint8_t(v), row[2 * x + 1] = uint8_t(v >> 8);
+                break;
+            }
+            default: { // an index by brightness
+                const int n = 1 << bpp;
+                const int level = std::min(n - 1, (c.R + c.G + c.B) * n / (3 * 256));
+                const size_t bit = size_t(x) * size_t(bpp);
+                row[bit / 8] |= uint8_t(level << (8 - bpp - bit % 8));
+            }
+            }
+        }
+    }
+    return b;
+}
+
+std::string bytes(const TBytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// Writes the entries one by one with the archive writer (imploded where asked).
+void writePak(const fs::path& pak, const std::vector<TPakFixtureEntry>& entries,
+              const std::vector<bool>& compress, const std::string& key) {
+    const std::string oldKey = PakKey;
+    PakKey = key;
+    try {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            TMemoryStream s;
+            s.WriteString(entries[i].Bytes);
+            SaveToPak(s, pak.string(), entries[i].Path, i < compress.size() && compress[i]);
+        }
+    } catch (...) {
+        PakKey = oldKey;
+        throw;
+    }
+    PakKey = oldKey;
+    std::error_code ec;
+    fs::remove(fs::path(PakBackupName(pak.string())), ec); // the writer's backup of the last step
+}
+
 std::string script(const std::string& name) {
     return "ON INIT {\r\n  SET_NAME \"" + name +
            "\"\r\n  ACCEPT\r\n}\r\n"
@@ -52,26 +151,64 @@ TSampleGame WriteSampleGame(const fs::path& Folder) {
     writeFile(Folder / "cfg.ini", "[LANGUAGE]\r\nstring=\"english\"\r\n[VIDEO]\r\n"
                                   "resolution=640x480\r\n");
 
-    const std::vector<TPakFixtureEntry> data = {
+    const std::string misc = "GRAPH\\interface\\misc\\";
+    const std::string tex = "GRAPH\\obj3d\\textures\\";
+    TBmpOptions bitfields;
+    bitfields.Bitfields = true;
+    TBmpOptions rle;
+    rle.Rle = true;
+    TBmpOptions core;
+    core.Header = TBmpHeader::Core;
+    TTgaOptions tgaRle;
+    tgaRle.Rle = true;
+    TTgaOptions tga16;
+    tga16.BitsPerPixel = 16;
+    TJpegOptions grey;
+    grey.Colour = TJpegColour::Grey;
+    // Pictures in every format and depth the decoders take; imploded and stored.
+    const std::vector<TPakFixtureEntry> pictures = {
+        {misc + "arx_disc.bmp", bytes(WriteBmp(artBitmap(256, 192, 24)))},
+        {misc + "disc_32bit.bmp", bytes(WriteBmp(artBitmap(128, 96, 32), bitfields))},
+        {misc + "disc_565.bmp", bytes(WriteBmp(artBitmap(128, 96, 16, true), bitfields))},
+        {misc + "disc_555.bmp", bytes(WriteBmp(artBitmap(128, 96, 16)))},
+        {misc + "disc_8bit.bmp", bytes(WriteBmp(artBitmap(128, 96, 8)))},
+        {misc + "disc_8bit_rle.bmp", bytes(WriteBmp(artBitmap(128, 96, 8), rle))},
+        {misc + "disc_4bit.bmp", bytes(WriteBmp(artBitmap(125, 96, 4)))},
+        {misc + "disc_1bit.bmp", bytes(WriteBmp(artBitmap(125, 96, 1)))},
+        {misc + "disc_core.bmp", bytes(WriteBmp(artBitmap(64, 48, 24), core))},
+        {tex + "stone_disc.jpg", bytes(WriteJpeg(artBitmap(320, 240, 24)))},
+        {tex + "grey_disc.jpg", bytes(WriteJpeg(artBitmap(160, 120, 24), grey))},
+        {tex + "torch.tga", bytes(WriteTga(artBitmap(128, 128, 32)))},
+        {tex + "torch_rle.tga", bytes(WriteTga(artBitmap(128, 128, 32), tgaRle))},
+        {tex + "tile_16bit.tga", bytes(WriteTga(artBitmap(64, 64, 32), tga16))},
+        {"GRAPH\\obj3d\\interactive\\NPC\\goblin_base\\goblin_base[icon].bmp",
+         bytes(WriteBmp(artBitmap(32, 32, 24)))},
+    };
+    std::vector<TPakFixtureEntry> data = {
         {"GRAPH\\interface\\misc\\notice.txt", "Notice as the archive holds it.\r\n"},
         {SampleEntry::Hidden, "a design note the tree leaves out"},
         {"GRAPH\\interface\\misc\\Alpha.txt", "first of two names equal but for case\r\n"},
-        {"GRAPH\\interface\\misc\\ALPHA.txt", "second of two names equal but for case\r\n"},
         {SampleEntry::Script, script("goblin")},
         {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl", script("human")},
         {SampleEntry::Tone, BuildWav(ToneSamples(440.0, 1500))},
         {"SFX\\AMBIANCE\\amb_low_hum.wav", BuildWav(ToneSamples(110.0, 3000, 22050, 0.3))},
         {"SPEECH\\english\\hello.wav", BuildWav(ToneSamples(660.0, 400))},
     };
-    writeFile(Folder / "data.pak", BuildPak(data, game.Key));
+    std::vector<bool> compress(data.size(), true); // texts and sounds imploded ...
+    data.insert(data.end(), pictures.begin(), pictures.end());
+    for (size_t i = 0; i < pictures.size(); ++i)
+        compress.push_back(i % 2 == 0); // ... pictures both ways
+    writePak(Folder / "data.pak", data, compress, game.Key);
 
     const std::vector<TPakFixtureEntry> data2 = {
         // Folder names in another case join the folders of the first archive.
         {"graph\\Interface\\misc\\extra.txt", "from the second archive\r\n"},
+        // Equal but for case to an entry of the first archive: both show.
+        {"GRAPH\\interface\\misc\\ALPHA.txt", "second of two names equal but for case\r\n"},
         {"LOCALISATION\\utext_english.ini", "[system_menus]\r\nstring=\"Menus\"\r\n"},
         {"SFX\\beep_short.wav", BuildWav(ToneSamples(880.0, 250))},
     };
-    writeFile(Folder / "data2.pak", BuildPak(data2, game.Key));
+    writePak(Folder / "data2.pak", data2, {false, false, true, false}, game.Key);
 
     // Loose files: one overrides an archive entry (in another case on disk), one is only here.
     writeFile(Folder / "graph" / "Interface" / "misc" / "NOTICE.TXT",
