@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "archive/u_PakPicture.h"
+#include "archive/u_PakRead.h"
 #include "platform/qt/SoundLib.h"
 #include "platform/qt/TempFolder.h"
 #include "shell/u_MainTree.h"
@@ -15,6 +16,7 @@
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -35,6 +37,7 @@ void addOddArchive(const TSampleGame& g) {
         {"SFX\\a.b.asl", "ON INIT { ACCEPT }\r\n"},
         {"SFX\\second.wav", wav},
         {"SFX\\broken.wav", "RIFF\x04\0\0\0WAVEjunk"},
+        {"SFX\\broken.bmp", "BM not a bitmap at all"},
         {"GRAPH\\obj3d\\interactive\\items\\box.ftl", "not read yet"},
         {"GRAPH\\levels\\level1\\anything.fts", "a level without its DLF and LLF"},
     };
@@ -85,6 +88,16 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
     };
     const TCase cases[] = {
         {SampleEntry::Tone, {pgInfo, pgSound}, pgSound, false},
+        {"GRAPH\\interface\\misc\\disc_4bit.bmp", {pgInfo, pgImage}, pgImage, false},
+        {"GRAPH\\obj3d\\textures\\stone_disc.jpg", {pgInfo, pgImage}, pgImage, false},
+        {"GRAPH\\obj3d\\textures\\torch_rle.tga", {pgInfo, pgImage}, pgImage, false},
+        {SampleEntry::Script,
+         {pgInfo, pgImage},
+         pgImage,
+         false}, // its icon; the script view comes later
+        {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl", {pgInfo}, pgInfo, false},
+        {"GRAPH\\obj3d\\interactive\\items\\box.ftl", {pgInfo}, pgInfo, false},
+        {"SFX\\broken.bmp", {pgInfo}, pgInfo, true},
         {"SFX\\WAV", {pgInfo, pgSound}, pgSound, false}, // no "." : the whole name
         {"SFX\\a.b.asl", {pgInfo}, pgInfo, false},       // extension B.ASL
         {SampleEntry::Overridden, {pgInfo}, pgInfo, false},
@@ -116,6 +129,33 @@ TEST_F(WindowTest, ActivePageStaysWhenItsTabStaysVisible) {
     EXPECT_EQ(w.ActivePage(), pgSound);
     w.SelectNode(Node(SampleEntry::Overridden));
     EXPECT_EQ(w.ActivePage(), pgInfo);
+    // On "Image", a script with an icon keeps it; a picture keeps it.
+    w.SelectNode(Node("GRAPH\\interface\\misc\\disc_8bit.bmp"));
+    ASSERT_EQ(w.ActivePage(), pgImage);
+    w.SelectNode(Node(SampleEntry::Script));
+    EXPECT_EQ(w.ActivePage(), pgImage);
+    w.SelectNode(Node("GRAPH\\obj3d\\textures\\torch.tga"));
+    EXPECT_EQ(w.ActivePage(), pgImage);
+    EXPECT_TRUE(Box.Messages.empty());
+}
+
+TEST_F(WindowTest, EveryPictureOfTheSampleShows) {
+    TTestWindow& w = Start();
+    int pictures = 0;
+    std::function<void(const TNodeList&)> visit = [&](const TNodeList& list) {
+        for (TTreeNode* n : list) {
+            visit(n->Children);
+            const std::string ext = DispatchExtension(n->Text);
+            if (n->IsFolder() || (ext != "BMP" && ext != "JPG" && ext != "TGA")) continue;
+            w.SelectNode(n);
+            EXPECT_EQ(w.ActivePage(), pgImage) << n->Text;
+            EXPECT_FALSE(w.img->Shown().isNull()) << n->Text;
+            ++pictures;
+        }
+    };
+    visit(w.ArxTree().Roots());
+    EXPECT_GE(pictures, 15);
+    EXPECT_TRUE(Box.Messages.empty()) << Box.Messages.front();
 }
 
 TEST_F(WindowTest, FailedReadShowsOnlyInfoAndTheError) {
@@ -191,6 +231,30 @@ TEST_F(WindowTest, DoubleClickOpensTheCopyOnDiskWithoutRewritingIt) {
     std::ifstream in(copy);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "Notice as the user changed it.\r\n");
+    EXPECT_TRUE(Box.Messages.empty());
+}
+
+TEST_F(WindowTest, DoubleClickWritesTheEntryUnderTheGameFolderThenOpensIt) {
+    TTestWindow& w = Start();
+    TTreeNode* tone = Node(SampleEntry::Tone);
+    ASSERT_EQ(w.tvDirGetImageIndex(tone), tiPakEntry);
+    w.SelectNode(tone);
+    w.tvDirDblClick();
+    const fs::path written = fs::absolute(Game.Folder / "SFX" / "tone_a4.wav");
+    ASSERT_EQ(Opener.Opened.size(), 1u);
+    EXPECT_EQ(fs::path(Opener.Opened[0]), written);
+    TMemoryStream entry;
+    LoadNodeData(entry, tone); // the loose copy now answers, with the same bytes
+    std::ifstream in(written, std::ios::binary);
+    const std::string disk((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(disk, BuildWav(ToneSamples(440.0, 1500)));
+    EXPECT_EQ(std::string(entry.Bytes().begin(), entry.Bytes().end()), disk);
+    EXPECT_EQ(w.tvDirGetImageIndex(tone), tiPakEntryOverridden);
+    // An existing folder of another case is reused, not doubled.
+    w.SelectNode(Node("GRAPH\\interface\\misc\\extra.txt"));
+    w.tvDirDblClick();
+    EXPECT_TRUE(fs::exists(Game.Folder / "graph" / "Interface" / "misc" / "extra.txt"));
+    EXPECT_FALSE(fs::exists(Game.Folder / "GRAPH"));
     EXPECT_TRUE(Box.Messages.empty());
 }
 
