@@ -71,6 +71,14 @@ uint32_t rgb(uint32_t v, const TChannel& r, const TChannel& g, const TChannel& b
 QImage PictureToImage(const TBitmap& P) {
     CheckPicture(P);
     if (P.Empty()) return QImage();
+    if (P.BitsPerPixel == 24 && P.Stride <= size_t(INT32_MAX)) {
+        // Qt's own (vectorised) conversion of blue, green, red rows.
+        const QImage rows(P.Pixels.data(), P.Width, P.Height, qsizetype(P.Stride),
+                          QImage::Format_BGR888);
+        QImage img = rows.convertToFormat(QImage::Format_RGB32);
+        if (img.isNull()) throw std::runtime_error("Out of memory for the picture");
+        return img;
+    }
     QImage img(P.Width, P.Height, QImage::Format_RGB32);
     if (img.isNull()) throw std::runtime_error("Out of memory for the picture");
     const int w = P.Width;
