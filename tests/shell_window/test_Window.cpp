@@ -192,6 +192,11 @@ TEST_F(WindowTest, HeadResetsWhatThePreviousSelectionShowed) {
     EXPECT_FALSE(w.timerBlink->isActive());
     EXPECT_FALSE(w.FPSTimer->isActive());
     EXPECT_EQ(w.windowTitle().toStdString(), w.CaptionText());
+    // The dispatch ran the page change once (above); a tab the user picks runs it too.
+    w.SelectNode(Node(SampleEntry::Tone));
+    w.Calls.clear();
+    w.nbView->setCurrentIndex(pgInfo);
+    EXPECT_EQ(w.Calls, std::vector<std::string>{"FreeHintWindow"});
 }
 
 TEST_F(WindowTest, StopRewindsPauseResumes) {
