@@ -20,9 +20,7 @@ public:
     // Tops the buffer up to at least 57 bits, or to what the input still holds.
     void Refill() {
         if (FEnd - FPos >= 8) {
-            uint64_t w;
-            std::memcpy(&w, FPos, 8);
-            FBits |= w << FCount;
+            FBits |= LoadLE64(FPos) << FCount;
             FPos += (63 - FCount) >> 3;
             FCount |= 56;
         } else {

@@ -121,16 +121,10 @@ private:
 
     // --- match finding -----------------------------------------------------------------
 
-    static uint32_t Load32(const uint8_t* p) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    static uint64_t Load64(const uint8_t* p) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    }
+    // Little-endian, so that the lowest set bit of a difference is in the first byte that
+    // differs.
+    static uint32_t Load32(const uint8_t* p) { return LoadLE32(p); }
+    static uint64_t Load64(const uint8_t* p) { return LoadLE64(p); }
     static unsigned Hash3(const uint8_t* p) {
         return ((Load32(p) & 0xFFFFFF) * 2654435761u) >> (32 - Hash3Bits);
     }
@@ -155,10 +149,8 @@ private:
     static unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned max) {
         unsigned n = 0;
         while (n + 8 <= max) {
-            uint64_t x, y;
-            std::memcpy(&x, a + n, 8);
-            std::memcpy(&y, b + n, 8);
-            if (uint64_t diff = x ^ y) return n + unsigned(__builtin_ctzll(diff) >> 3);
+            if (uint64_t diff = Load64(a + n) ^ Load64(b + n))
+                return n + unsigned(__builtin_ctzll(diff) >> 3);
             n += 8;
         }
         while (n < max && a[n] == b[n]) ++n;
@@ -308,8 +300,7 @@ private:
         FAcc |= uint64_t(v) << FAccBits;
         FAccBits += n;
         if (FAccBits >= 32) {
-            uint32_t w = uint32_t(FAcc);
-            std::memcpy(FOut.get() + FOutLen, &w, 4); // little-endian host
+            StoreLE32(FOut.get() + FOutLen, uint32_t(FAcc));
             FOutLen += 4;
             FAcc >>= 32;
             FAccBits -= 32;
