@@ -16,46 +16,6 @@
 
 namespace {
 
-// Pictures by texture name, uploaded on first use.
-class TTestTextures : public ITextureSource {
-public:
-    TTestTextures() : FSaved(TextureSource) { TextureSource = this; }
-    ~TTestTextures() override {
-        for (auto& [name, t] : FMade) glDeleteTextures(1, &t);
-        TextureSource = FSaved;
-    }
-    uint32_t GetTexture(const std::string& Name) override {
-        auto made = FMade.find(Name);
-        if (made != FMade.end()) return made->second;
-        auto pic = Pictures.find(Name);
-        if (pic == Pictures.end()) return 0;
-        GLuint t = CreateGLTexture(pic->second);
-        FMade[Name] = t;
-        return t;
-    }
-    std::map<std::string, TTexPixels> Pictures;
-
-private:
-    std::map<std::string, GLuint> FMade;
-    ITextureSource* FSaved;
-};
-
-TTexPixels picture(int w, int h, const std::function<uint32_t(int, int)>& rgb) {
-    TTexPixels p;
-    p.Width = w, p.Height = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = rgb(x, y);
-            p.BGR.push_back(uint8_t(c));
-            p.BGR.push_back(uint8_t(c >> 8));
-            p.BGR.push_back(uint8_t(c >> 16));
-        }
-    return p;
-}
-TTexPixels plain(uint32_t rgb) {
-    return picture(8, 8, [rgb](int, int) { return rgb; });
-}
-
 // A square of side 2 * Half (world units) at depth Z, two faces on texture 0.
 TFtlModel square(float half, float z, float transparency = 0, float nz = -1) {
     TFtlModel m;
