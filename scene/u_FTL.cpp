@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 ITextureSource* TextureSource = nullptr;
 uint32_t LastTexture = NoLastTexture;
@@ -25,6 +26,11 @@ std::string upperAscii(std::string s) {
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return s;
 }
+
+static_assert(alignof(TModelVertex) == 1 && alignof(TModelFace) == 1 &&
+              alignof(TTextureName) == 1 && alignof(TActionPoint) == 1);
+static_assert(std::is_trivially_copyable_v<TModelVertex> &&
+              std::is_trivially_copyable_v<TModelFace>);
 
 // Reads up to n bytes into dst and zero-fills what lies beyond the end of the data.
 void readZero(TBinReader& r, void* dst, size_t n) {
@@ -50,8 +56,21 @@ template <> struct TFilePart<TModelSelection> { using Type = TModelSelectionReco
 template <class T> void readRecords(TBinReader& r, int32_t& count, std::vector<T>& out) {
     using R = typename TFilePart<T>::Type;
     count = keptCount(count, sizeof(R), r);
-    out.resize(size_t(count));
-    for (T& rec : out) readZero(r, static_cast<R*>(&rec), sizeof(R));
+    if constexpr (std::is_same_v<R, T>) {
+        // Plain records (byte-aligned, trivially copyable) lie back to back: the whole ones
+        // are copied at once, a cut last one is zero-filled.
+        const size_t whole = std::min(size_t(count), r.Remaining() / sizeof(T));
+        const T* first = reinterpret_cast<const T*>(r.Here());
+        out.assign(first, first + whole);
+        r.Skip(whole * sizeof(T));
+        if (whole < size_t(count)) {
+            out.emplace_back();
+            readZero(r, &out.back(), sizeof(T));
+        }
+    } else {
+        out.resize(size_t(count));
+        for (T& rec : out) readZero(r, static_cast<R*>(&rec), sizeof(R));
+    }
 }
 
 void readIndexList(TBinReader& r, int32_t& count, std::vector<int32_t>& out) {
