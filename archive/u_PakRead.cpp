@@ -1,0 +1,183 @@
+#include "archive/u_PakRead.h"
+
+#include "archive/PKCmp.h"
+#include "platform/Files.h"
+#include "platform/Text1252.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// The compression state: the streams of the call in progress and the two work buffers,
+// which live for the whole run.
+TMemoryStream* CmpSource = nullptr;
+TMemoryStream* CmpDest = nullptr;
+alignas(std::max_align_t) char ImplodeWork[PKCmp::CMP_BUFFER_SIZE];
+alignas(std::max_align_t) char ExplodeWork[PKCmp::EXP_BUFFER_SIZE];
+
+// Sets the streams for one codec call and clears them when it ends, also on error.
+class TCmpCall {
+public:
+    TCmpCall(TMemoryStream& Source, TMemoryStream& Dest) {
+        if (CmpSource || CmpDest) throw std::logic_error("The compression codec is already in use");
+        CmpSource = &Source;
+        CmpDest = &Dest;
+    }
+    ~TCmpCall() { CmpSource = CmpDest = nullptr; }
+    TCmpCall(const TCmpCall&) = delete;
+    TCmpCall& operator=(const TCmpCall&) = delete;
+};
+
+struct TFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+
+[[noreturn]] void readError() {
+    throw EStreamError("Stream read error");
+}
+
+// Opens a file for reading and gives its size.
+TFilePtr openForRead(const std::string& FileName, uint64_t& FileSize) {
+    TFilePtr f(std::fopen(FileName.c_str(), "rb"));
+    if (!f) throw EStreamError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) readError();
+    long end = std::ftell(f.get());
+    if (end < 0) readError();
+    FileSize = uint64_t(end);
+    return f;
+}
+
+// Dest := Count bytes of the file at Offset; the range is checked against the file's size
+// before Dest is sized.
+void readRange(std::FILE* f, uint64_t FileSize, uint64_t Offset, uint64_t Count,
+               TMemoryStream& Dest) {
+    if (Offset > FileSize || Count > FileSize - Offset) readError();
+    Dest.SetSize(int64_t(Count));
+    if (!Count) return;
+    if (std::fseek(f, long(Offset), SEEK_SET) != 0) readError();
+    if (std::fread(Dest.Memory(), 1, size_t(Count), f) != Count) readError();
+}
+
+// The stored bytes of an archive entry. Offsets and sizes are 32-bit fields; a negative
+// value read as signed is a huge one here and fails the range check.
+void readStored(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size) {
+    uint64_t fileSize = 0;
+    TFilePtr f = openForRead(PakFile, fileSize);
+    readRange(f.get(), fileSize, uint32_t(Offset), uint32_t(Size), Dest);
+}
+
+// The whole content of a loose copy.
+void readLoose(TMemoryStream& Dest, const std::string& FileName) {
+    uint64_t fileSize = 0;
+    TFilePtr f = openForRead(FileName, fileSize);
+    readRange(f.get(), fileSize, 0, fileSize, Dest);
+}
+
+} // namespace
+
+uint64_t MaxExplodedSize(uint64_t Size) {
+    // After the two header bytes, a copy of the longest length (518) costs at least 22 bits:
+    // its flag bit, the 7-bit length code with 8 extra bits, and a 2-bit distance code with
+    // 4 low bits (1024-byte dictionary). Literals and shorter copies decode to less per bit.
+    if (Size <= 2) return 0;
+    return ((Size - 2) * 8 / 22 + 1) * 518;
+}
+
+unsigned ReadBuf(char* Buf, unsigned* Size, void*) {
+    if (!CmpSource || !Size) return 0;
+    try {
+        return unsigned(CmpSource->Read(Buf, *Size));
+    } catch (...) {
+        return 0;
+    }
+}
+
+void WriteBuf(char* Buf, unsigned* Size, void*) {
+    if (!CmpDest || !Size) return;
+    try {
+        CmpDest->Write(Buf, *Size);
+    } catch (...) {
+        // A failing destination drops the output; decompression never raises.
+    }
+}
+
+void Explode(TMemoryStream& Source, TMemoryStream& Dest) {
+    TCmpCall call(Source, Dest);
+    uint32_t param = 0;
+    PKCmp::explode(ReadBuf, WriteBuf, ExplodeWork, &param);
+}
+
+void Implode(TMemoryStream& Source, TMemoryStream& Dest) {
+    TCmpCall call(Source, Dest);
+    uint32_t param = 0;
+    unsigned type = PKCmp::CMP_BINARY, dictSize = 4096;
+    PKCmp::implode(ReadBuf, WriteBuf, ImplodeWork, &param, &type, &dictSize);
+}
+
+bool IsImploded(TMemoryStream& Stream) {
+    Stream.SetPosition(0);
+    const uint8_t* p = Stream.Memory();
+    return Stream.Size() >= 2 && p[0] == 0 && p[1] >= 4 && p[1] <= 6;
+}
+
+void ReadEntry(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size,
+               int32_t, int32_t USize, const std::string& Path) {
+    TMemoryStream temp;
+    if (auto loose = ResolveCaseless(ArxDir, Path))
+        readLoose(temp, loose->string());
+    else
+        readStored(temp, PakFile, Offset, Size);
+    temp.SetPosition(0);
+    if (IsImploded(temp)) {
+        // The recorded size is believed only when the stored bytes could decode to it.
+        if (USize > 0 && uint64_t(USize) <= MaxExplodedSize(uint64_t(temp.Size()))) {
+            Dest.SetSize(USize);
+            Dest.SetPosition(0);
+        }
+        Explode(temp, Dest);
+    } else {
+        Dest.Bytes().swap(temp.Bytes());
+    }
+    Dest.SetPosition(0);
+}
+
+void ReadEntryRaw(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size,
+                  int32_t, int32_t, const std::string& Path) {
+    if (auto loose = ResolveCaseless(ArxDir, Path)) {
+        int64_t position = Dest.Position();
+        readLoose(Dest, loose->string());
+        Dest.SetPosition(position < Dest.Size() ? position : Dest.Size());
+        return;
+    }
+    readStored(Dest, PakFile, Offset, Size);
+    Dest.SetPosition(0);
+}
+
+void LoadNodeData(TMemoryStream& Dest, TTreeNode* Node) {
+    if (!Node || !Node->Data) return;
+    const TArxNode& a = *Node->Data;
+    ReadEntry(Dest, a.FPakFile, a.FOffset, a.FSize, a.FFlags, a.FUSize, GetNodePath(Node));
+}
+
+void LoadNodeDataRaw(TMemoryStream& Dest, TTreeNode* Node) {
+    if (!Node || !Node->Data) return;
+    const TArxNode& a = *Node->Data;
+    ReadEntryRaw(Dest, a.FPakFile, a.FOffset, a.FSize, a.FFlags, a.FUSize, GetNodePath(Node));
+}
+
+void SaveNodeToFile(const std::string& FileName, TTreeNode* Node) {
+    const fs::path file(FileName);
+    CreateParentFolders(file);
+    TMemoryStream temp;
+    if (Node && UpperCase(ExtractExt(Node->Text)) == ".LLF")
+        LoadNodeDataRaw(temp, Node);
+    else
+        LoadNodeData(temp, Node);
+    WriteWholeFile(file, temp.Memory(), size_t(temp.Size()));
+}

@@ -1,0 +1,353 @@
+#include "archive/PKCmp.h"
+#include "tests/support/SampleData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+using namespace PKCmp;
+
+namespace {
+
+Bytes ToBytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+// Writes bit fields least significant bit first, as the format stores them.
+class TBits {
+public:
+    explicit TBits(Bytes header) : FBytes(std::move(header)) {}
+    TBits& Put(unsigned value, unsigned count) {
+        for (unsigned i = 0; i < count; ++i, ++FCount) {
+            if (FCount % 8 == 0) FBytes.push_back(0);
+            FBytes.back() |= uint8_t(((value >> i) & 1) << (FCount % 8));
+        }
+        return *this;
+    }
+    TBits& Literal(uint8_t b) { return Put(0, 1).Put(b, 8); }    // binary mode
+    TBits& End() { return Put(1, 1).Put(0x00, 7).Put(0xFF, 8); } // length code 15 + 255
+    const Bytes& Data() const { return FBytes; }
+
+private:
+    Bytes FBytes;
+    unsigned FCount = 0;
+};
+
+// Callback plumbing: input handed out at most Chunk bytes per read, output collected.
+struct TIo {
+    TIo() = default;
+    explicit TIo(const Bytes* in, size_t chunk = SIZE_MAX) : In(in), Chunk(chunk) {}
+    const Bytes* In = nullptr;
+    size_t Pos = 0;
+    size_t Chunk = SIZE_MAX;
+    Bytes Out;
+    unsigned Reads = 0;
+    unsigned ZeroReads = 0;
+    unsigned CallsAfterEnd = 0;
+};
+
+unsigned ReadCb(char* buf, unsigned* size, void* param) {
+    auto* io = static_cast<TIo*>(param);
+    ++io->Reads;
+    if (io->ZeroReads) ++io->CallsAfterEnd;
+    size_t n = std::min({size_t(*size), io->Chunk, io->In->size() - io->Pos});
+    if (n) std::memcpy(buf, io->In->data() + io->Pos, n);
+    io->Pos += n;
+    if (n == 0) ++io->ZeroReads;
+    return unsigned(n);
+}
+
+void WriteCb(char* buf, unsigned* size, void* param) {
+    auto* io = static_cast<TIo*>(param);
+    io->Out.insert(io->Out.end(), buf, buf + *size);
+}
+
+// The library calls as the viewer makes them, with chunk-sized reads.
+Bytes ExplodeCalls(const Bytes& in, size_t chunk, unsigned* result = nullptr) {
+    TIo io(&in, chunk);
+    std::vector<char> work(EXP_BUFFER_SIZE);
+    unsigned r = explode(ReadCb, WriteCb, work.data(), &io);
+    if (result) *result = r;
+    return io.Out;
+}
+
+Bytes ImplodeCalls(const Bytes& in, size_t chunk, unsigned type = CMP_BINARY, unsigned dict = 4096,
+                   TIo* seen = nullptr) {
+    TIo io(&in, chunk);
+    std::vector<char> work(CMP_BUFFER_SIZE);
+    EXPECT_EQ(implode(ReadCb, WriteCb, work.data(), &io, &type, &dict), CMP_NO_ERROR);
+    if (seen) *seen = io;
+    return io.Out;
+}
+
+Bytes Explode(const Bytes& in, unsigned* result = nullptr) {
+    unsigned r;
+    Bytes out = ExplodeBytes(in.data(), in.size(), r);
+    if (result) *result = r;
+    return out;
+}
+
+bool IsPrefix(const Bytes& part, const Bytes& whole) {
+    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+} // namespace
+
+TEST(PKCmpExplode, KnownStreamGivesKnownText) {
+    const Bytes stream{0x00, 0x04, 0x82, 0x24, 0x25, 0x8F, 0x80, 0x7F};
+    unsigned result = 99;
+    EXPECT_EQ(Explode(stream, &result), ToBytes("AIAIAIAIAIAIA"));
+    EXPECT_EQ(result, CMP_NO_ERROR);
+    EXPECT_EQ(ExplodeCalls(stream, 1, &result), ToBytes("AIAIAIAIAIAIA"));
+    EXPECT_EQ(result, CMP_NO_ERROR);
+}
+
+TEST(PKCmpExplode, HandBuiltMatchesAndFaults) {
+    // 'A', then length 3 (code 1: 0x03 in 2 bits) at distance 1 (code 0: 0x03 in 2 bits,
+    // 4 low bits 0 for dictionary code 4), then the end mark.
+    const Bytes good =
+        TBits({0, 4}).Literal('A').Put(1, 1).Put(0x03, 2).Put(0x03, 2).Put(0, 4).End().Data();
+    unsigned result;
+    EXPECT_EQ(Explode(good, &result), ToBytes("AAAA"));
+    EXPECT_EQ(result, CMP_NO_ERROR);
+
+    // The same match as the first token reaches before the start: nothing comes out.
+    const Bytes before = TBits({0, 4}).Put(1, 1).Put(0x03, 2).Put(0x03, 2).Put(0, 4).End().Data();
+    EXPECT_TRUE(Explode(before, &result).empty());
+    EXPECT_EQ(result, CMP_BAD_DATA);
+
+    // Length 2 keeps 2 low distance bits whatever the dictionary: distance 4 after "abcd".
+    TBits two({0, 6});
+    for (char c : std::string("abcd")) two.Literal(uint8_t(c));
+    two.Put(1, 1).Put(0x05, 3).Put(0x03, 2).Put(3, 2).End();
+    EXPECT_EQ(Explode(two.Data(), &result), ToBytes("abcdab"));
+    EXPECT_EQ(result, CMP_NO_ERROR);
+
+    // No end mark: the literals that are complete, then a fault.
+    EXPECT_EQ(Explode(TBits({0, 6}).Literal('x').Literal('y').Data(), &result), ToBytes("xy"));
+    EXPECT_EQ(result, CMP_BAD_DATA);
+}
+
+TEST(PKCmpExplode, BadHeadersGiveNoOutput) {
+    const struct {
+        Bytes Stream;
+        unsigned Result;
+    } cases[] = {
+        {{}, CMP_BAD_DATA},
+        {{0x00}, CMP_BAD_DATA},
+        {{0x02, 0x06, 0x01, 0xFF}, CMP_INVALID_MODE},
+        {{0x00, 0x03, 0x01, 0xFF}, CMP_INVALID_DICTSIZE},
+        {{0x01, 0x07, 0x01, 0xFF}, CMP_INVALID_DICTSIZE},
+    };
+    for (const auto& c : cases) {
+        unsigned result;
+        EXPECT_TRUE(Explode(c.Stream, &result).empty());
+        EXPECT_EQ(result, c.Result) << c.Stream.size() << " bytes";
+        EXPECT_TRUE(ExplodeCalls(c.Stream, 1, &result).empty());
+        EXPECT_EQ(result, c.Result);
+    }
+}
+
+TEST(PKCmpImplode, EmptyInputIsHeaderAndEndMark) {
+    EXPECT_EQ(ImplodeBytes(nullptr, 0), (Bytes{0x00, 0x06, 0x01, 0xFF}));
+    EXPECT_EQ(ImplodeBytes(nullptr, 0, CMP_ASCII, 1024), (Bytes{0x01, 0x04, 0x01, 0xFF}));
+    EXPECT_EQ(ImplodeCalls({}, 1), (Bytes{0x00, 0x06, 0x01, 0xFF}));
+    unsigned result;
+    EXPECT_TRUE(Explode({0x00, 0x06, 0x01, 0xFF}, &result).empty());
+    EXPECT_EQ(result, CMP_NO_ERROR);
+}
+
+// --- round trips over inputs x modes x dictionary sizes --------------------------------
+
+namespace {
+
+struct TInput {
+    const char* Name;
+    Bytes (*Make)();
+    double MaxRatio; // largest imploded size / input size expected
+};
+
+const TInput Inputs[] = {
+    {"empty", [] { return Bytes(); }, 0},
+    {"one_byte", [] { return Bytes{0x5A}; }, 0},
+    {"run_4k", [] { return Bytes(4096, 0xCC); }, 0.01},
+    {"text", [] { return SampleData::Text(200000, 11); }, 0.5},
+    {"random", [] { return SampleData::Random(50000, 11); }, 9.0 / 8 + 0.001},
+    {"mixed_1m", [] { return SampleData::Mixed(1 << 20, 11); }, 0.5},
+};
+
+using TRoundTrip = std::tuple<size_t, unsigned, unsigned>; // input, type, dictionary
+
+class PKCmpRoundTrip : public ::testing::TestWithParam<TRoundTrip> {};
+
+} // namespace
+
+TEST_P(PKCmpRoundTrip, ExplodesBackToTheInput) {
+    const auto [index, type, dict] = GetParam();
+    const Bytes in = Inputs[index].Make();
+    const Bytes packed = ImplodeBytes(in.data(), in.size(), type, dict);
+    ASSERT_GE(packed.size(), 4u);
+    EXPECT_EQ(packed[0], type);
+    EXPECT_EQ(packed[1], dict == 1024 ? 4 : dict == 2048 ? 5 : 6);
+    unsigned result;
+    const Bytes out = Explode(packed, &result);
+    EXPECT_EQ(result, CMP_NO_ERROR);
+    ASSERT_EQ(out.size(), in.size());
+    EXPECT_TRUE(out == in);
+    // The library calls with the viewer's work buffer give the same bytes.
+    EXPECT_TRUE(ExplodeCalls(packed, 65536) == in);
+    // Compression that works at all: runs, text and mixed data shrink; random data grows by
+    // no more than a flag bit per byte (binary) or the longest literal code (ASCII).
+    if (in.size() > 1) {
+        double limit = Inputs[index].MaxRatio;
+        if (index == 4 && type == CMP_ASCII) limit = 14.0 / 8 + 0.001;
+        EXPECT_LE(double(packed.size()), limit * double(in.size()) + 4) << Inputs[index].Name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllInputs, PKCmpRoundTrip,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(Inputs)),
+                                            ::testing::Values(CMP_BINARY, CMP_ASCII),
+                                            ::testing::Values(1024u, 2048u, 4096u)),
+                         [](const ::testing::TestParamInfo<TRoundTrip>& info) {
+                             return std::string(Inputs[std::get<0>(info.param)].Name) +
+                                    (std::get<1>(info.param) == CMP_ASCII ? "_ascii_"
+                                                                          : "_binary_") +
+                                    std::to_string(std::get<2>(info.param));
+                         });
+
+TEST(PKCmpImplode, UsesTheWholeDictionaryAndNoMore) {
+    // A random block repeated: the repeat is found when its distance fits the dictionary
+    // (exactly at its size, too), and is never reached for when it does not.
+    for (unsigned dict : {1024u, 2048u, 4096u}) {
+        const Bytes block = SampleData::Random(dict, dict);
+        Bytes fits;
+        for (int i = 0; i < 4; ++i) fits.insert(fits.end(), block.begin(), block.end());
+        const Bytes packed = ImplodeBytes(fits.data(), fits.size(), CMP_BINARY, dict);
+        EXPECT_LT(packed.size(), dict * 9 / 8 + 128) << dict; // 3 copies: about 24 matches
+        EXPECT_TRUE(Explode(packed) == fits);
+
+        Bytes far = SampleData::Random(dict + 1, dict + 7);
+        far.insert(far.end(), far.begin(), far.begin() + 600);
+        const Bytes farPacked = ImplodeBytes(far.data(), far.size(), CMP_BINARY, dict);
+        EXPECT_TRUE(Explode(farPacked) == far) << dict;
+    }
+}
+
+// --- damaged streams ------------------------------------------------------------------
+
+TEST(PKCmpExplode, TruncatedStreamsGiveAPrefixOfTheData) {
+    for (unsigned type : {CMP_BINARY, CMP_ASCII}) {
+        Bytes in = SampleData::Text(3000, 5);
+        const Bytes v = SampleData::Vertices(3000, 5);
+        in.insert(in.end(), v.begin(), v.end());
+        const Bytes packed = ImplodeBytes(in.data(), in.size(), type, 2048);
+        size_t last = 0;
+        for (size_t n = 0; n < packed.size(); ++n) {
+            const Bytes cut(packed.begin(), packed.begin() + long(n));
+            unsigned result;
+            const Bytes out = Explode(cut, &result);
+            ASSERT_NE(result, CMP_NO_ERROR) << n;
+            ASSERT_TRUE(IsPrefix(out, in)) << n;
+            ASSERT_GE(out.size(), last) << n;
+            last = out.size();
+        }
+        EXPECT_GT(last, in.size() - 600); // the last bytes before the end mark all come out
+    }
+}
+
+TEST(PKCmpExplode, FlippedBitsEndCleanly) {
+    // Every single-bit change of a small stream, plus runs of random garbage after a valid
+    // header: the call ends, the output stays within what the bits can encode, and the
+    // streaming calls (small work buffer, one byte per read) agree with the buffer form.
+    Bytes in = SampleData::Text(900, 9);
+    const Bytes v = SampleData::Vertices(900, 9);
+    in.insert(in.end(), v.begin(), v.end());
+    std::vector<Bytes> streams;
+    for (unsigned type : {CMP_BINARY, CMP_ASCII}) {
+        const Bytes packed = ImplodeBytes(in.data(), in.size(), type, 1024);
+        for (size_t bit = 16; bit < packed.size() * 8; ++bit) {
+            Bytes s = packed;
+            s[bit / 8] ^= uint8_t(1u << (bit % 8));
+            streams.push_back(std::move(s));
+        }
+    }
+    for (uint32_t seed = 1; seed <= 50; ++seed) {
+        Bytes s = SampleData::Random(2000, seed);
+        s[0] = uint8_t(seed & 1);
+        s[1] = uint8_t(4 + seed % 3);
+        streams.push_back(std::move(s));
+    }
+    for (const Bytes& s : streams) {
+        unsigned r1, r2;
+        const Bytes out = Explode(s, &r1);
+        // The cheapest token is a 7-bit match of up to 518 bytes.
+        ASSERT_LE(out.size(), (s.size() * 8 / 7 + 1) * 518);
+        ASSERT_TRUE(ExplodeCalls(s, 1, &r2) == out);
+        ASSERT_EQ(r1, r2);
+    }
+}
+
+// --- callbacks ------------------------------------------------------------------------
+
+TEST(PKCmpCallbacks, ByteByByteInputGivesTheSameStreams) {
+    const Bytes in = SampleData::Mixed(300000, 4); // longer than the implode input window
+    for (unsigned type : {CMP_BINARY, CMP_ASCII}) {
+        const Bytes packed = ImplodeBytes(in.data(), in.size(), type, 4096);
+        TIo seen;
+        EXPECT_TRUE(ImplodeCalls(in, 1, type, 4096, &seen) == packed);
+        EXPECT_TRUE(ImplodeCalls(in, 777, type, 4096) == packed);
+        // All input was pulled, up to the read that returned 0, and no read after it.
+        EXPECT_EQ(seen.Pos, in.size());
+        EXPECT_EQ(seen.ZeroReads, 1u);
+        EXPECT_EQ(seen.CallsAfterEnd, 0u);
+
+        unsigned result;
+        EXPECT_TRUE(ExplodeCalls(packed, 1, &result) == in);
+        EXPECT_EQ(result, CMP_NO_ERROR);
+        EXPECT_TRUE(ExplodeCalls(packed, 5000) == in);
+    }
+}
+
+TEST(PKCmpCallbacks, BadArgumentsTouchNothing) {
+    const Bytes in = ToBytes("some data");
+    std::vector<char> work(CMP_BUFFER_SIZE);
+    const struct {
+        unsigned Type, Dict, Result;
+    } cases[] = {
+        {2, 4096, CMP_INVALID_MODE},
+        {CMP_BINARY, 8192, CMP_INVALID_DICTSIZE},
+        {CMP_ASCII, 0, CMP_INVALID_DICTSIZE},
+    };
+    for (auto c : cases) {
+        TIo io(&in);
+        EXPECT_EQ(implode(ReadCb, WriteCb, work.data(), &io, &c.Type, &c.Dict), c.Result);
+        EXPECT_EQ(io.Reads, 0u);
+        EXPECT_TRUE(io.Out.empty());
+        EXPECT_THROW(ImplodeBytes(in.data(), in.size(), c.Type, c.Dict), std::invalid_argument);
+    }
+    TIo io(&in);
+    EXPECT_EQ(explode(ReadCb, WriteCb, nullptr, &io), CMP_ABORT);
+    EXPECT_EQ(io.Reads, 0u);
+}
+
+// --- CRC ------------------------------------------------------------------------------
+
+TEST(PKCmpCrc, RunningRegisterWithoutInversion) {
+    const char text[] = "123456789";
+    unsigned size = 9;
+    unsigned long start = 0xFFFFFFFFul;
+    const unsigned long crc = crc32(text, &size, &start);
+    EXPECT_EQ(crc, 0x340BC6D9ul);                 // the register itself, not inverted
+    EXPECT_EQ(~crc & 0xFFFFFFFFul, 0xCBF43926ul); // the standard CRC-32 check value
+
+    unsigned first = 4, rest = 5;
+    unsigned long mid = crc32(text, &first, &start);
+    EXPECT_EQ(crc32(text + 4, &rest, &mid), crc);
+}
