@@ -1,5 +1,9 @@
 #include "scene/u_Texture.h"
 
+#include "archive/u_PakPicture.h"
+
+#include <cstring>
+
 std::string TextureKey(const std::string& Name) {
     std::string key = Name;
     for (char& c : key)
@@ -33,4 +37,24 @@ bool MakeTextureBuffer(const TTexPixels& P, std::vector<uint8_t>& Out) {
         if (hasBlack) *d++ = (s[0] | s[1] | s[2]) ? 255 : 0;
     }
     return hasBlack;
+}
+
+void BitmapToPixels(const TBitmap& B, TTexPixels& P) {
+    P.Width = B.Empty() ? 0 : B.Width;
+    P.Height = B.Empty() ? 0 : B.Height;
+    P.BGR.resize(size_t(P.Width) * size_t(P.Height) * 3);
+    const size_t row = size_t(P.Width) * 3;
+    const bool whole = B.BitsPerPixel == 24 && B.Stride >= row &&
+                       B.Pixels.size() / (B.Stride ? B.Stride : 1) >= size_t(P.Height);
+    for (int y = 0; y < P.Height; ++y) {
+        uint8_t* d = P.BGR.data() + size_t(y) * row;
+        if (whole) {
+            std::memcpy(d, B.ScanLine(y), row);
+            continue;
+        }
+        for (int x = 0; x < P.Width; ++x, d += 3) {
+            const TBgraQuad q = B.PixelColor(x, y);
+            d[0] = q.Blue, d[1] = q.Green, d[2] = q.Red;
+        }
+    }
 }

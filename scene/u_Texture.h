@@ -10,6 +10,7 @@
 #include <vector>
 
 class TArxTree;
+struct TBitmap;
 struct TTreeNode;
 
 // A picture as three bytes a pixel (blue, green, red), rows from the top, without gaps.
@@ -17,6 +18,9 @@ struct TTexPixels {
     int Width = 0, Height = 0;
     std::vector<uint8_t> BGR;
 };
+
+// A decoded picture in any of its formats as three bytes a pixel.
+void BitmapToPixels(const TBitmap& Bitmap, TTexPixels& Pixels);
 
 // The cache key: the name in upper case without its last extension (a "." after the last
 // "\" and ":"). Blanks around the name stay.
@@ -53,7 +57,8 @@ public:
 
 extern TTexProvider TexProvider;
 
-// The standard decoder: the found entry's own extension chooses JPEG, TGA or BMP.
+// The standard decoder: the entry's bytes (decompressed), decoded as JPEG, TGA or BMP as the
+// found entry's own extension says; an empty picture counts as one that does not decode.
 void DecodeTextureNode(TTreeNode* Node, TTexPixels& Pixels);
 // Uploads a picture as a new mipmapped texture and leaves it bound; needs a current context.
 uint32_t CreateGLTexture(const TTexPixels& Pixels);

@@ -2,6 +2,8 @@
 #include "scene/u_OglState.h"
 #include "scene/u_Texture.h"
 
+#include "archive/u_PakPicture.h"
+#include "archive/u_PakRead.h"
 #include "archive/u_PakTree.h"
 
 #include <GL/gl.h>
@@ -62,9 +64,16 @@ void TTexProvider::Reset() {
 }
 
 void DecodeTextureNode(TTreeNode* Node, TTexPixels& Pixels) {
-    (void)Node;
-    (void)Pixels;
-    throw EFormatError("No picture decoder");
+    TMemoryStream data;
+    LoadNodeData(data, Node);
+    std::string ext = ExtractExt(Node->Text);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    std::unique_ptr<TBitmap> bitmap = ext == ".JPG"   ? DecodeJpeg(data)
+                                      : ext == ".TGA" ? DecodeTga(data)
+                                                      : DecodeBmp(data);
+    if (!bitmap || bitmap->Empty()) throw EFormatError("Empty picture");
+    BitmapToPixels(*bitmap, Pixels);
 }
 
 uint32_t CreateGLTexture(const TTexPixels& Pixels) {

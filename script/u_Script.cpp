@@ -1,5 +1,6 @@
 #include "script/u_Script.h"
 
+#include "archive/u_PakRead.h"
 #include "archive/u_PakTree.h"
 
 namespace {
@@ -20,13 +21,11 @@ std::string withFtl(const std::string& Path) {
     return RemoveExt(Path) + ".ftl";
 }
 
-void noReader(TMemoryStream&, TTreeNode*) {
-    throw EStreamError("No entry reader");
-}
-
 } // namespace
 
-TNodeReader ModelNodeReader = noReader;
+TNodeReader ModelNodeReader = [](TMemoryStream& Dest, TTreeNode* Node) {
+    LoadNodeData(Dest, Node);
+};
 
 TMemoryStream* TModelCache::Find(const std::string& Path) const {
     auto it = FItems.find(upper(Path));
@@ -113,4 +112,13 @@ void TScriptObj::Reset3DObject() {
     m.FOpacity = 1.0f;
     m.DetachAll();
     if (m.FLoaded) LoadMesh();
+}
+
+bool LoadModelEntry(TScriptObj& Script, TTreeNode* Node) {
+    Script.ClearVariables();
+    Script.FObj->ClearAnimations();
+    Script.FScriptName.clear();
+    Script.FScriptPath = GetNodePath(Node);
+    Script.FNode = Node;
+    return Script.LoadMesh();
 }

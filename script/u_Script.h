@@ -31,6 +31,11 @@ private:
 using TNodeReader = std::function<void(TMemoryStream&, TTreeNode*)>;
 extern TNodeReader ModelNodeReader;
 
+class TScriptObj;
+// Shows a bare FTL entry: the object stands for the entry itself (no script name, the entry's
+// path), its variables and animation table are emptied, and the entry's model is loaded.
+bool LoadModelEntry(TScriptObj& Script, TTreeNode* Node);
+
 class TScriptObj : public TScriptObjBase {
 public:
     TScriptObj();
