@@ -74,6 +74,12 @@ TRgba TGLTarget::Pixel(int X, int Y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
+// LeakSanitizer stumbles over the software renderer's threads and reports the system D-Bus
+// library's allocations; leaks of the readers are caught by the fuzz target instead.
+extern "C" int __lsan_is_turned_off() {
+    return 1;
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
