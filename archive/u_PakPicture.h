@@ -100,9 +100,8 @@ inline std::unique_ptr<TBitmap> DecodeTga(const TMemoryStream& S) {
     return DecodeTga(S.Memory(), size_t(S.Size()));
 }
 
-// Entries of the archive tree. TTreeNode and LoadNodeData come from the archive reader.
+// Picture entries of the archive tree, read through the entry reader and decoded.
 struct TTreeNode;
-void LoadNodeData(TMemoryStream& Dest, TTreeNode* Node);
 
 // Reads the node's entry, decompressed, and decodes it. A none or folder node gives empty
 // data: an empty bitmap for BMP and TGA, EFormatError for JPEG.

@@ -108,7 +108,7 @@ protected:
     TArxTree Tree;
 
 private:
-    void collect(const std::vector<std::unique_ptr<TTreeNode>>& List,
+    void collect(const TNodeList& List,
                  std::map<std::string, std::string>& All) {
         for (const auto& n : List) {
             if (n->IsFolder()) {
@@ -116,8 +116,8 @@ private:
                 continue;
             }
             TMemoryStream s;
-            LoadNodeData(s, n.get());
-            All[GetNodePath(n.get())] = StrOf(s);
+            LoadNodeData(s, n);
+            All[GetNodePath(n)] = StrOf(s);
         }
     }
 };

@@ -371,7 +371,7 @@ TEST_F(PakWriterTest, ReloadPointsTheWrittenEntryToTheWrittenArchive) {
     for (const auto& n : scripts) {
         if (n->Text != "x.asl") continue;
         TMemoryStream s;
-        LoadNodeData(s, n.get());
+        LoadNodeData(s, n);
         if (n->Data->FPakFile == b) {
             ++fromB;
             EXPECT_EQ(StrOf(s), edited);
