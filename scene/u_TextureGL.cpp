@@ -3,7 +3,6 @@
 #include "scene/u_Texture.h"
 
 #include "archive/u_PakPicture.h"
-#include "archive/u_PakRead.h"
 #include "archive/u_PakTree.h"
 
 #include <GL/gl.h>
@@ -64,14 +63,12 @@ void TTexProvider::Reset() {
 }
 
 void DecodeTextureNode(TTreeNode* Node, TTexPixels& Pixels) {
-    TMemoryStream data;
-    LoadNodeData(data, Node);
     std::string ext = ExtractExt(Node->Text);
     for (char& c : ext)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    std::unique_ptr<TBitmap> bitmap = ext == ".JPG"   ? DecodeJpeg(data)
-                                      : ext == ".TGA" ? DecodeTga(data)
-                                                      : DecodeBmp(data);
+    std::unique_ptr<TBitmap> bitmap = ext == ".JPG"   ? LoadJpegNode(Node)
+                                      : ext == ".TGA" ? LoadTgaNode(Node)
+                                                      : LoadBmpNode(Node);
     if (!bitmap || bitmap->Empty()) throw EFormatError("Empty picture");
     BitmapToPixels(*bitmap, Pixels);
 }

@@ -1,4 +1,5 @@
 #include "scene/u_FTL.h"
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/FtlFixture.h"
 
 #include <gtest/gtest.h>
@@ -157,12 +158,14 @@ TEST(FtlReader, HostileCountsAllocateNoMoreThanTheBytes) {
             std::string bytes = base;
             PatchInt32(bytes, FtlHeaderAt + size_t(field) * 4, v);
             T3DObject m;
+            TAllocationWatch watch;
             try {
                 load(m, bytes);
             } catch (const EFormatError&) {
                 continue; // faces that now name missing vertices
             }
             const size_t cap = bytes.size();
+            EXPECT_LE(watch.Largest(), 2 * cap) << field << " " << v;
             EXPECT_LE(m.FVertices.size() * 56, cap + 56);
             EXPECT_LE(m.FFaces.size() * 116, cap + 116);
             EXPECT_LE(m.FTextures.size() * 256, cap + 256);

@@ -7,6 +7,7 @@
 #include "script/u_Script.h"
 #include "tests/scene/GLTest.h"
 #include "tests/support/FtlFixture.h"
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -125,6 +126,46 @@ TEST_F(SampleTest, EachSampleModelLoadsAndDrawsTextured) {
                 QString::fromStdString(std::string(dir) + "/sample_" + std::to_string(n) + ".png"));
         ++n;
     }
+}
+
+TEST_F(SampleTest, TextureEntriesDecodeAsTheirOwnExtensionSays) {
+    REQUIRE_GL();
+    // One colour with a pure black corner, as 24-bit pixels.
+    TBitmap b;
+    b.Allocate(8, 8, 24);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = b.ScanLine(y) + x * 3;
+            const bool black = x < 2 && y < 2;
+            p[0] = black ? 0 : 0x40, p[1] = black ? 0 : 0x80, p[2] = black ? 0 : 0xC0;
+        }
+    const TBytes jpeg = WriteJpeg(b, {100});
+    const TBytes tga = WriteTga(b, {24});
+    Game.Write("GRAPH/TEX/photo.jpg", std::string(jpeg.begin(), jpeg.end()));
+    Game.Write("GRAPH/TEX/plain.tga", std::string(tga.begin(), tga.end()));
+    Game.Write("GRAPH/TEX/broken.bmp", "BM not really");
+    TArxTree tree;
+    PathIndex.Reset();
+    LoadPaks(Game.Dir(), tree, {});
+    TexProvider.FTree = &tree;
+    // Written as .bmp, found as the JPEG entry: decoded as JPEG.
+    const uint32_t photo = TexProvider.GetTexture("GRAPH\\TEX\\PHOTO.BMP");
+    EXPECT_NE(photo, 0u);
+    const uint32_t plain = TexProvider.GetTexture("graph\\tex\\plain.bmp");
+    ASSERT_NE(plain, 0u);
+    glBindTexture(GL_TEXTURE_2D, plain);
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_TRUE(format == GL_RGBA || format == GL_RGBA8) << "the black corner keys out";
+    uint8_t texels[8 * 8 * 4];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    EXPECT_EQ(texels[3], 0);                      // top-left: black, keyed out
+    EXPECT_EQ(texels[(7 * 8 + 7) * 4 + 0], 0xC0); // bottom-right: red
+    EXPECT_EQ(texels[(7 * 8 + 7) * 4 + 3], 255);
+    EXPECT_EQ(TexProvider.GetTexture("GRAPH\\TEX\\BROKEN"), 0u);
+    LastTexture = NoLastTexture;
+    TexProvider.Reset();
 }
 
 } // namespace
