@@ -109,8 +109,8 @@ void BM_DrawImmediate(benchmark::State& state) {
 void BM_DrawCompiled(benchmark::State& state) {
     drawFrames(state, true);
 }
-BENCHMARK(BM_DrawImmediate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DrawCompiled)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawImmediate)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DrawCompiled)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 
