@@ -41,8 +41,9 @@ struct TCallbackSink {
     static void Put(void* ctx, const uint8_t* data, size_t size) {
         auto* self = static_cast<TCallbackSink*>(ctx);
         while (size > 0) {
-            unsigned n = size > 0x40000000 ? 0x40000000u : unsigned(size);
-            self->Write(reinterpret_cast<char*>(const_cast<uint8_t*>(data)), &n, self->Param);
+            const unsigned n = size > 0x40000000 ? 0x40000000u : unsigned(size);
+            unsigned arg = n; // the callback may change it; it has had n bytes regardless
+            self->Write(reinterpret_cast<char*>(const_cast<uint8_t*>(data)), &arg, self->Param);
             data += n;
             size -= n;
         }
@@ -131,7 +132,7 @@ std::vector<uint8_t> ImplodeBytes(const uint8_t* data, size_t size, unsigned typ
 std::vector<uint8_t> ExplodeBytes(const uint8_t* data, size_t size, unsigned& result) {
     constexpr size_t WindowSize = 4096 + 65536;
     std::vector<uint8_t> out;
-    out.reserve(size * 3);
+    out.reserve(size < (size_t(1) << 30) ? size * 3 : size);
     std::unique_ptr<uint8_t[]> window(new uint8_t[WindowSize]);
     TMemorySource src{data, data ? size : 0};
     result =

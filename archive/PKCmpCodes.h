@@ -13,7 +13,9 @@
 // sent first. Codes below are kept as the value the code has in the stream's bit order, so
 // that a code is written and peeked as a plain little-endian bit field.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace PKCmp::Codes {
 
@@ -104,6 +106,24 @@ constexpr unsigned LengthCode(unsigned len) {
     unsigned c = 15;
     while (LenBase[c] > len) --c;
     return c;
+}
+
+// Little-endian loads and stores of unaligned words: the bit stream is little-endian.
+inline uint64_t LoadLE64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+inline uint32_t LoadLE32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
+}
+inline void StoreLE32(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
 }
 
 } // namespace PKCmp::Codes

@@ -20,9 +20,7 @@ public:
     // Tops the buffer up to at least 57 bits, or to what the input still holds.
     void Refill() {
         if (FEnd - FPos >= 8) {
-            uint64_t w;
-            std::memcpy(&w, FPos, 8);
-            FBits |= w << FCount;
+            FBits |= LoadLE64(FPos) << FCount;
             FPos += (63 - FCount) >> 3;
             FCount |= 56;
         } else {
@@ -65,6 +63,16 @@ private:
     int FCount = 0;
     bool FDone = false;
 };
+
+// Length codes by the next 7 stream bits: base length << 8 | extra bits << 4 | code bits.
+constexpr auto LenTable = [] {
+    std::array<uint32_t, (1u << LenPeekBits)> t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+        unsigned code = LenDecode[i] >> 4;
+        t[i] = uint32_t(LenBase[code]) << 8 | LenExtra[code] << 4 | (LenDecode[i] & 15);
+    }
+    return t;
+}();
 
 // Copies a match of len bytes from dist bytes back; may write up to 7 bytes past the end.
 inline uint8_t* CopyMatch(uint8_t* o, unsigned dist, unsigned len) {
@@ -139,11 +147,11 @@ unsigned Decode(TBitReader& in, TSink out, uint8_t* window, size_t windowSize, u
             *o++ = uint8_t(lit);
             continue;
         }
-        unsigned e = LenDecode[(b >> 1) & ((1u << LenPeekBits) - 1)];
-        unsigned code = e >> 4;
+        const unsigned e = LenTable[(b >> 1) & ((1u << LenPeekBits) - 1)];
         int n = 1 + int(e & 15);
-        unsigned len = LenBase[code] + (unsigned(b >> n) & ((1u << LenExtra[code]) - 1));
-        n += LenExtra[code];
+        const unsigned extra = (e >> 4) & 15;
+        const unsigned len = (e >> 8) + (unsigned(b >> n) & ((1u << extra) - 1));
+        n += int(extra);
         if (len == EndLength) {
             if (n <= have) {
                 in.Drop(n);

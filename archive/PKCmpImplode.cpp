@@ -31,7 +31,7 @@ constexpr unsigned HashBits = 14;   // 4-byte hash chains
 constexpr unsigned Hash3Bits = 16;  // latest position of a 3-byte hash
 constexpr size_t BlockSize = 4096;  // positions per shortest-path block
 constexpr unsigned NiceLength = 16; // a match this long is taken at once
-constexpr unsigned MaxChain = 24;   // chain steps per position
+constexpr unsigned MaxChain = 16;   // chain steps per position
 constexpr size_t OutSize = 16384;
 constexpr uint32_t Infinite = 0xFFFFFFFF;
 
@@ -121,16 +121,10 @@ private:
 
     // --- match finding -----------------------------------------------------------------
 
-    static uint32_t Load32(const uint8_t* p) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    static uint64_t Load64(const uint8_t* p) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    }
+    // Little-endian, so that the lowest set bit of a difference is in the first byte that
+    // differs.
+    static uint32_t Load32(const uint8_t* p) { return LoadLE32(p); }
+    static uint64_t Load64(const uint8_t* p) { return LoadLE64(p); }
     static unsigned Hash3(const uint8_t* p) {
         return ((Load32(p) & 0xFFFFFF) * 2654435761u) >> (32 - Hash3Bits);
     }
@@ -155,10 +149,8 @@ private:
     static unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned max) {
         unsigned n = 0;
         while (n + 8 <= max) {
-            uint64_t x, y;
-            std::memcpy(&x, a + n, 8);
-            std::memcpy(&y, b + n, 8);
-            if (uint64_t diff = x ^ y) return n + unsigned(__builtin_ctzll(diff) >> 3);
+            if (uint64_t diff = Load64(a + n) ^ Load64(b + n))
+                return n + unsigned(__builtin_ctzll(diff) >> 3);
             n += 8;
         }
         while (n < max && a[n] == b[n]) ++n;
@@ -196,8 +188,9 @@ private:
         if (dist >= 1 && dist <= MaxDistForLen2 && dist <= reach) offer(dist);
         if (best < 2) best = 2; // longer matches than 2 only from here on
         if (left < 3 || best >= max) return count;
+        // When the nearest 2-byte match is longer, it is the nearest 3-byte match too.
         dist = uint16_t(p - FHead3[Hash3(cur)]);
-        if (dist >= 1 && dist <= reach) offer(dist);
+        if (best < 3 && dist >= 1 && dist <= reach) offer(dist);
         if (left < 4 || best >= max || best >= NiceLength) return count;
         dist = uint16_t(p - FHead4[Hash4(cur)]);
         for (unsigned depth = MaxChain; dist >= 1 && dist <= reach && depth; --depth) {
@@ -235,8 +228,13 @@ private:
         if (n > BlockSize) n = BlockSize;
         uint32_t* cost = FCost.get();
         TMatch* step = FStep.get();
+        // Costs are set to Infinite only as far as a step has reached: a block that a long
+        // match ends after a few positions does not clear the whole array.
         cost[0] = 0;
-        std::fill_n(cost + 1, n + MaxMatch, Infinite);
+        size_t reached = 0;
+        auto reach = [&](size_t j) {
+            while (reached < j) cost[++reached] = Infinite;
+        };
         const uint8_t* buf = FBuf.get();
         TMatch found[MaxChain + 4];
         for (size_t i = 0; i < n; ++i) {
@@ -244,6 +242,7 @@ private:
             unsigned count = FindMatches(p, found);
             Insert(p);
             const uint32_t c0 = cost[i];
+            reach(i + 1);
             uint32_t lit = c0 + FLitCost[buf[p]];
             if (lit < cost[i + 1]) {
                 cost[i + 1] = lit;
@@ -258,6 +257,7 @@ private:
                 FPos = p + longest.Len;
                 return;
             }
+            reach(i + longest.Len);
             unsigned len = MinMatch;
             for (unsigned k = 0; k < count; ++k) {
                 const unsigned dist = found[k].Dist;
@@ -308,8 +308,7 @@ private:
         FAcc |= uint64_t(v) << FAccBits;
         FAccBits += n;
         if (FAccBits >= 32) {
-            uint32_t w = uint32_t(FAcc);
-            std::memcpy(FOut.get() + FOutLen, &w, 4); // little-endian host
+            StoreLE32(FOut.get() + FOutLen, uint32_t(FAcc));
             FOutLen += 4;
             FAcc >>= 32;
             FAccBits -= 32;

@@ -13,20 +13,6 @@
 // The largest width and height a decoder accepts.
 constexpr int MaxPictureSide = 16384;
 
-// std::allocator, except that a resize without a value leaves the new elements
-// uninitialised: decoders that write every byte of a picture do not zero it first.
-template <class T> struct TDefaultInitAllocator : std::allocator<T> {
-    template <class U> struct rebind { using other = TDefaultInitAllocator<U>; };
-    TDefaultInitAllocator() noexcept = default;
-    template <class U> TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept {}
-    template <class U> void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(P)) U;
-    }
-    template <class U, class... A> void construct(U* P, A&&... Args) {
-        ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
-    }
-};
-
 using TPixelBytes = std::vector<uint8_t, TDefaultInitAllocator<uint8_t>>;
 
 // One palette entry or one colour, in the byte order of a BMP palette.

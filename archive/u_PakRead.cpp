@@ -58,7 +58,7 @@ TFilePtr openForRead(const std::string& FileName, uint64_t& FileSize) {
 void readRange(std::FILE* f, uint64_t FileSize, uint64_t Offset, uint64_t Count,
                TMemoryStream& Dest) {
     if (Offset > FileSize || Count > FileSize - Offset) readError();
-    Dest.SetSize(int64_t(Count));
+    Dest.SetSizeForOverwrite(int64_t(Count));
     if (!Count) return;
     if (std::fseek(f, long(Offset), SEEK_SET) != 0) readError();
     if (std::fread(Dest.Memory(), 1, size_t(Count), f) != Count) readError();
@@ -136,11 +136,15 @@ void ReadEntry(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, 
     temp.SetPosition(0);
     if (IsImploded(temp)) {
         // The recorded size is believed only when the stored bytes could decode to it.
-        if (USize > 0 && uint64_t(USize) <= MaxExplodedSize(uint64_t(temp.Size()))) {
-            Dest.SetSize(USize);
+        bool sized = USize > 0 && uint64_t(USize) <= MaxExplodedSize(uint64_t(temp.Size()));
+        if (sized) {
+            Dest.SetSizeForOverwrite(USize);
             Dest.SetPosition(0);
         }
         Explode(temp, Dest);
+        // Output shorter than recorded: the rest of Dest is zero, never stale memory.
+        if (sized && Dest.Position() < Dest.Size())
+            std::memset(Dest.Memory() + Dest.Position(), 0, size_t(Dest.Size() - Dest.Position()));
     } else {
         Dest.Bytes().swap(temp.Bytes());
     }

@@ -3,8 +3,28 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+// std::allocator, except that a resize without a value leaves the new elements
+// uninitialised: readers that write every byte of a buffer do not zero it first.
+template <class T> struct TDefaultInitAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = TDefaultInitAllocator<U>; };
+    TDefaultInitAllocator() noexcept = default;
+    template <class U> TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(P)) U;
+    }
+    template <class U, class... A> void construct(U* P, A&&... Args) {
+        ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+    }
+};
+
+using TByteBuffer = std::vector<uint8_t, TDefaultInitAllocator<uint8_t>>;
 
 // Stream failures ("Stream read error" and the like) raise this.
 class EStreamError : public std::runtime_error {
@@ -22,7 +42,13 @@ public:
 class TMemoryStream {
 public:
     int64_t Size() const { return int64_t(FData.size()); }
+    // New bytes are zero.
     void SetSize(int64_t n) {
+        FData.resize(size_t(n < 0 ? 0 : n), 0);
+        if (FPosition > Size()) FPosition = Size();
+    }
+    // New bytes are left as they come: for a caller that writes every one of them.
+    void SetSizeForOverwrite(int64_t n) {
         FData.resize(size_t(n < 0 ? 0 : n));
         if (FPosition > Size()) FPosition = Size();
     }
@@ -30,8 +56,8 @@ public:
     void SetPosition(int64_t p) { FPosition = p < 0 ? 0 : p; }
     uint8_t* Memory() { return FData.data(); }
     const uint8_t* Memory() const { return FData.data(); }
-    std::vector<uint8_t>& Bytes() { return FData; }
-    const std::vector<uint8_t>& Bytes() const { return FData; }
+    TByteBuffer& Bytes() { return FData; }
+    const TByteBuffer& Bytes() const { return FData; }
     void Clear() {
         FData.clear();
         FPosition = 0;
@@ -66,7 +92,7 @@ public:
     }
 
 private:
-    std::vector<uint8_t> FData;
+    TByteBuffer FData;
     int64_t FPosition = 0;
 };
 

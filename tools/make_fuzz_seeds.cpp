@@ -1,5 +1,6 @@
 // Writes seed inputs for the fuzz targets into a folder: make_fuzz_seeds <folder>.
 #include "archive/u_Pak.h"
+#include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
 
 #include <cstdio>
@@ -30,6 +31,14 @@ int main(int argc, char** argv) {
     b.File("z", off, 0, 0, 4);
     put(dir / "readpak", "odd.pak", b.Build(DefaultPakKey));
     put(dir / "readpak", "huge.pak", b.Build(DefaultPakKey, 0x7FFFFFFF));
+    std::filesystem::create_directories(dir / "ftl");
+    int n = 0;
+    for (const TSampleFile& f : SampleModels())
+        if (f.Path.size() > 4 && f.Path.substr(f.Path.size() - 4) == ".FTL")
+            put(dir / "ftl", "sample" + std::to_string(n++) + ".ftl", f.Bytes);
+    const std::string grid = BuildFtl(GridModel(4, 3, 2, 3));
+    put(dir / "ftl", "grid.ftl", grid);
+    put(dir / "ftl", "cut.ftl", grid.substr(0, grid.size() / 2));
     std::printf("seeds written to %s\n", argv[1]);
     return 0;
 }

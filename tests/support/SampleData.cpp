@@ -116,25 +116,25 @@ std::vector<uint8_t> Mixed(size_t size, uint32_t seed) {
     uint32_t part = 0;
     while (out.size() < size) {
         size_t n = 1000 + rng.Below(60000);
-        std::vector<uint8_t> piece;
+        std::vector<uint8_t> stretch;
         switch (part++ % 5) {
         case 0:
-            piece = Text(n, rng.Next());
+            stretch = Text(n, rng.Next());
             break;
         case 1:
-            piece = Vertices(n, rng.Next());
+            stretch = Vertices(n, rng.Next());
             break;
         case 2:
-            piece = Random(n / 4, rng.Next());
+            stretch = Random(n / 4, rng.Next());
             break;
         case 3:
-            piece.assign(n, uint8_t(rng.Next()));
+            stretch.assign(n, uint8_t(rng.Next()));
             break;
         default:
-            piece.assign(n / 2, 0);
+            stretch.assign(n / 2, 0);
             break;
         }
-        out.insert(out.end(), piece.begin(), piece.end());
+        out.insert(out.end(), stretch.begin(), stretch.end());
     }
     out.resize(size);
     return out;

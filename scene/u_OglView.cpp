@@ -1,0 +1,169 @@
+#include "scene/u_OglView.h"
+
+#include "scene/u_Camera.h"
+#include "scene/u_FTL.h"
+#include "scene/u_OglState.h"
+#include "scene/u_RenderLoop.h"
+#include "scene/u_Texture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSurfaceFormat>
+
+#include <GL/glu.h>
+
+#include <exception>
+
+TOglPanel* pnlOgl = nullptr;
+
+uint32_t TickCount() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return uint32_t(clock.elapsed());
+}
+
+void PrepareOpenGL() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    f.setVersion(2, 1);
+    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    f.setRedBufferSize(8);
+    f.setGreenBufferSize(8);
+    f.setBlueBufferSize(8);
+    f.setDepthBufferSize(24);
+    f.setStencilBufferSize(0);
+    QSurfaceFormat::setDefaultFormat(f);
+}
+
+TOglPanel::TOglPanel(QWidget* Parent) : QOpenGLWidget(Parent) {
+    setObjectName("pnlOgl");
+    // The panel keeps its last picture when a pass draws nothing.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    FPSTimer.setInterval(500);
+    QObject::connect(&FPSTimer, &QTimer::timeout, this, [this] { FPSTimerTimer(); });
+}
+
+TOglPanel::~TOglPanel() {
+    if (pnlOgl == this) pnlOgl = nullptr;
+}
+
+void TOglPanel::OnPageShown(bool Shown) {
+    FPageShown = Shown;
+    if (Shown) {
+        FPSTimer.start();
+        update();
+    } else {
+        FPSTimer.stop();
+        if (OnCaption) OnCaption(FCaptionText);
+    }
+}
+
+void TOglPanel::RestartAnimation() {
+    FAnimStart = TickCount();
+}
+
+int32_t TOglPanel::CurrentFrame() const {
+    return AnimFrame(FAnimTime);
+}
+
+void TOglPanel::FPSTimerTimer() {
+    if (OnCaption) OnCaption(FpsCaption(FCaptionText, FFrameCount));
+    FFrameCount = 0;
+}
+
+void TOglPanel::initializeGL() {
+    NoteGLContext();
+}
+
+void TOglPanel::projection(int w, int h) {
+    const qreal r = devicePixelRatioF();
+    glViewport(0, 0, GLsizei(w * r), GLsizei(h * r));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    TCamera& c = CreateCamera(w, h);
+    c.FAspect = PanelAspect(w, h);
+    c.UpdateLens();
+    gluPerspective(c.FFov, c.FAspect, c.FNear, c.FFar);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void TOglPanel::resizeGL(int w, int h) {
+    projection(w, h);
+}
+
+void TOglPanel::SetupProjection() {
+    if (!context()) return;
+    makeCurrent();
+    projection(width(), height());
+}
+
+void TOglPanel::pass() {
+    NoteGLContext();
+    FAnimTime = NextAnimTime(FAnimTime, TickCount() - FAnimStart);
+    TCamera& camera = CreateCamera(width(), height());
+    if (LevelLoaded && DrawLevel && LevelLoaded()) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLoadIdentity();
+        if (DebugView && DebugView()) {
+            camera.ApplyObserver();
+            camera.DrawFrustum();
+        } else {
+            camera.Apply();
+        }
+        FCaptionText = std::to_string(DrawLevel(CurrentFrame()));
+        glFlush();
+    } else if (T3DObject* m = ModelSource ? ModelSource() : nullptr; m && m->FLoaded) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLoadIdentity();
+        camera.Apply();
+        m->Draw(CurrentFrame());
+        glFlush();
+    }
+}
+
+void TOglPanel::paintGL() {
+    try {
+        pass();
+    } catch (const std::exception& e) {
+        ++FFrameCount;
+        const std::string text = e.what();
+        QTimer::singleShot(0, this, [this, text] {
+            if (OnError)
+                OnError(text);
+            else
+                QMessageBox::critical(this, QString(), QString::fromStdString(text));
+        });
+        return;
+    }
+    ++FFrameCount;
+    if (FPageShown) update();
+}
+
+TOglPanel* Create3DView(QWidget* Parent) {
+    auto* panel = new TOglPanel(Parent);
+    pnlOgl = panel;
+    InitOpenGL(panel);
+    return panel;
+}
+
+void InitOpenGL(TOglPanel* Panel) {
+    if (GLInitialized) return;
+    CreateCamera(Panel ? Panel->width() : 1, Panel ? Panel->height() : 1);
+    GLInitialized = true;
+}
+
+void DoneOpenGL() {
+    if (!GLInitialized) return;
+    GLInitialized = false;
+    if (pnlOgl) {
+        pnlOgl->OnPageShown(false);
+        pnlOgl->update();
+    }
+    TexProvider.Clear();
+}

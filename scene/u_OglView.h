@@ -1,0 +1,79 @@
+#pragma once
+// The 3D page's OpenGL panel pnlOgl and its render loop.
+//
+// The main window wires it in:
+//   PrepareOpenGL() in main, before the QApplication is made;
+//   Create3DView(tb3D) when the window is made (sets up OpenGL and the camera);
+//   OnPageShown(true/false) when the 3D page becomes active or is left;
+//   ModelSource, LevelLoaded/DrawLevel, DebugView, OnCaption and OnError as below;
+//   DoneOpenGL() when the window closes.
+#include <QOpenGLWidget>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class T3DObject;
+
+class TOglPanel : public QOpenGLWidget {
+public:
+    explicit TOglPanel(QWidget* Parent = nullptr);
+    ~TOglPanel() override;
+
+    // What a pass draws: a loaded level first (LevelLoaded true: DrawLevel(frame) draws it and
+    // returns the number of visible rooms), else the model that ModelSource returns when it
+    // is loaded. DebugView true draws a level from the observer with the frustum lines.
+    std::function<T3DObject*()> ModelSource;
+    std::function<bool()> LevelLoaded;
+    std::function<int32_t(int32_t Frame)> DrawLevel;
+    std::function<bool()> DebugView;
+    // Sets the window caption (FCaptionText with the frame rate while the page is shown).
+    std::function<void(const std::string&)> OnCaption;
+    // Shows the text of an error raised while drawing (a message box when not set). The
+    // loop stops after such a frame and resumes with the next update or page change.
+    std::function<void(const std::string&)> OnError;
+
+    // The 3D page became active (the loop runs, the frame rate shows) or was left (the loop
+    // stops and the caption goes back to FCaptionText).
+    void OnPageShown(bool Shown);
+    bool PageShown() const { return FPageShown; }
+    // Restarts the animation clock (FAnimStart := now).
+    void RestartAnimation();
+    // Viewport and projection for the panel's size (resize and splitter moves).
+    void SetupProjection();
+    // Every 500 ms while the page is shown: the caption with the frame rate.
+    void FPSTimerTimer();
+    // The frame number of the current clock.
+    int32_t CurrentFrame() const;
+
+    uint32_t FAnimStart = 0;
+    uint32_t FAnimTime = 0;
+    int FFrameCount = 0;
+    std::string FCaptionText;
+    QTimer FPSTimer;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+private:
+    void pass();
+    void projection(int w, int h);
+    bool FPageShown = false;
+};
+
+// The panel of the 3D page; none before Create3DView.
+extern TOglPanel* pnlOgl;
+
+// Shared OpenGL contexts and the default surface format (compatibility profile, double
+// buffered RGBA with a depth buffer). Call in main before the QApplication is made.
+void PrepareOpenGL();
+// Makes pnlOgl on Parent and sets OpenGL up (InitOpenGL); returns the panel.
+TOglPanel* Create3DView(QWidget* Parent);
+// Set-up and release; a second call of either does nothing.
+void InitOpenGL(TOglPanel* Panel);
+void DoneOpenGL();
+// The millisecond tick counter of the animation clock.
+uint32_t TickCount();

@@ -1,0 +1,127 @@
+// The 3D panel on a window: the render loop, the frame-rate caption, start-up and release.
+#include "scene/u_Camera.h"
+#include "scene/u_OglState.h"
+#include "scene/u_OglView.h"
+#include "tests/scene/GLTest.h"
+#include "tests/support/FtlFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace {
+
+void pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The panel's last frame without its alpha (the clear colour has alpha 0).
+QImage opaqueFrame(TOglPanel& p) {
+    QImage img = p.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    img.reinterpretAsFormat(QImage::Format_RGBX8888);
+    return img;
+}
+
+TEST(Panel, RenderLoopCaptionAndRelease) {
+    REQUIRE_GL();
+    TTestTextures textures;
+    textures.Pictures["TEX"] = plain(0x2080E0);
+    TFtlModel square;
+    square.Vertices = {{-64, -64, 0}, {64, -64, 0}, {64, 64, 0}, {-64, 64, 0}};
+    TFtlFace a, b;
+    a.Vertex[1] = 1, a.Vertex[2] = 2;
+    b.Vertex[1] = 2, b.Vertex[2] = 3;
+    a.Texture = b.Texture = 0;
+    square.Faces = {a, b};
+    square.Textures = {"TEX"};
+    T3DObject model;
+    TMemoryStream s;
+    s.WriteString(BuildFtl(square));
+    LoadFTL(s, model, "M.FTL");
+    model.PrepareMesh();
+    model.FRenderMode = rmTextured;
+
+    Camera.reset();
+    GLInitialized = false;
+    QWidget window;
+    window.resize(200, 150);
+    TOglPanel* panel = Create3DView(&window);
+    EXPECT_EQ(pnlOgl, panel);
+    EXPECT_EQ(panel->objectName(), "pnlOgl");
+    EXPECT_TRUE(GLInitialized);
+    ASSERT_TRUE(Camera);
+    const TCamera* camera = Camera.get();
+    InitOpenGL(panel); // a second set-up keeps everything
+    EXPECT_EQ(Camera.get(), camera);
+    panel->setGeometry(0, 0, 200, 150);
+    std::vector<std::string> captions;
+    panel->OnCaption = [&](const std::string& c) { captions.push_back(c); };
+    panel->FCaptionText = "Vorkul";
+    panel->ModelSource = [&] { return &model; };
+    window.show();
+    panel->OnPageShown(true);
+    pump(1100);
+    ASSERT_GE(captions.size(), 1u);
+    const std::string last = captions.back();
+    ASSERT_EQ(last.rfind("Vorkul [", 0), 0u) << last;
+    ASSERT_EQ(last.substr(last.size() - 5), " fps]") << last;
+    const int fps = std::atoi(last.c_str() + 8);
+    EXPECT_GT(fps, 4) << "the loop draws continuously";
+    EXPECT_FLOAT_EQ(Camera->FAspect, 200.0f / 150.0f);
+
+    const QImage frame = opaqueFrame(*panel);
+    const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_NEAR(centre.red(), 0x20, 2);
+    EXPECT_NEAR(centre.blue(), 0xE0, 2);
+    if (const char* path = std::getenv("VORKUL_SCREENSHOT")) frame.save(path);
+
+    panel->OnPageShown(false);
+    EXPECT_EQ(captions.back(), "Vorkul");
+    pump(100);
+    panel->FFrameCount = 0;
+    pump(300);
+    EXPECT_LE(panel->FFrameCount, 1) << "the loop stops with the page";
+
+    // A pass without a loaded model draws nothing and keeps the last picture.
+    model.Clear();
+    panel->OnPageShown(true);
+    pump(200);
+    EXPECT_GT(panel->FFrameCount, 1);
+    const QImage kept = opaqueFrame(*panel);
+    EXPECT_EQ(kept.pixelColor(kept.width() / 2, kept.height() / 2), centre);
+    panel->OnPageShown(false);
+
+    DoneOpenGL();
+    EXPECT_FALSE(GLInitialized);
+    DoneOpenGL();
+    EXPECT_TRUE(Camera) << "the camera outlives the release";
+}
+
+TEST(Panel, AnErrorWhileDrawingStopsTheLoopAndIsShown) {
+    REQUIRE_GL();
+    QWidget window;
+    window.resize(120, 90);
+    auto* panel = new TOglPanel(&window);
+    panel->setGeometry(0, 0, 120, 90);
+    int calls = 0;
+    panel->LevelLoaded = [] { return true; };
+    panel->DrawLevel = [&](int32_t) -> int32_t {
+        ++calls;
+        throw EFormatError("broken level");
+    };
+    std::string shown;
+    panel->OnError = [&](const std::string& e) { shown = e; };
+    window.show();
+    panel->OnPageShown(true);
+    pump(300);
+    EXPECT_EQ(shown, "broken level");
+    EXPECT_LE(calls, 2);
+    panel->OnPageShown(false);
+}
+
+} // namespace
