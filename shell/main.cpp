@@ -5,16 +5,11 @@
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 
-#include <QSurfaceFormat>
+#include "scene/u_OglView.h"
 
 int main(int argc, char** argv) {
     // One OpenGL context shared by every surface, fixed-function drawing.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    PrepareOpenGL();
 
     TVorkulApplication app(argc, argv);
     app.setApplicationDisplayName("Vorkul Viewer");

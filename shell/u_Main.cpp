@@ -4,7 +4,11 @@
 #include "archive/u_Pak.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/SoundLib.h"
+#include "scene/u_OglView.h"
+#include "scene/u_Texture.h"
+#include "script/u_Script.h"
 #include "shell/u_Guard.h"
 #include "shell/u_MainTree.h"
 
@@ -178,9 +182,13 @@ void TfntVorkul::BuildLayout() {
     connect(img, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popoImg->exec(img->mapToGlobal(pos)); });
 
-    // 3D page: the level toolbar, shown only for levels.
+    // 3D page: the level toolbar, shown only for levels, over the OpenGL panel (step 11).
+    auto* box3D = new QVBoxLayout(tb3D);
+    box3D->setContentsMargins(0, 0, 0, 0);
+    box3D->setSpacing(0);
     pnlZapLevel = new QWidget(tb3D);
     pnlZapLevel->hide();
+    box3D->addWidget(pnlZapLevel);
 
     // Sound page: imgSon and mpWav, placed by FormResize.
     imgSon = new QLabel(tbWav);
@@ -203,8 +211,6 @@ void TfntVorkul::BuildLayout() {
 
     timerBlink = new QTimer(this);
     timerBlink->setInterval(750);
-    FPSTimer = new QTimer(this);
-    FPSTimer->setInterval(500);
 
     // The form description leaves "3D" active; hiding the tabs decides what shows.
     nbView->setCurrentIndex(pg3D);
@@ -253,15 +259,36 @@ void TfntVorkul::StartSoundLibrary() {
 
 // Objects that the history, drag and drop, the 3D scene and the script engine own are
 // made at these steps once their code is part of the program.
+// Objects that the history, drag and drop, the level and the script view own are made at
+// these steps once their code is part of the program.
 void TfntVorkul::CreateHistory() {}       // FPredList and FNextList, empty
 void TfntVorkul::RegisterDropTargets() {} // ImportFile on tvDir, DropDummy on the form
-void TfntVorkul::InitOpenGL() {}          // GLInitialized, the context on pnlOgl, camera, idle
-void TfntVorkul::CreateLevel() {}         // FLevel with FVertexLighting on
-void TfntVorkul::CreateScript() {}        // FScript with FTree and FMemo
+
+// GLInitialized, the panel pnlOgl with its camera and render loop.
+void TfntVorkul::InitOpenGL() {
+    TOglPanel* panel = Create3DView(tb3D);
+    tb3D->layout()->addWidget(panel);
+    FPSTimer = &panel->FPSTimer;
+    panel->FCaptionText = FCaptionText;
+    panel->ModelSource = [this]() -> T3DObject* { return FScript ? FScript->FObj.get() : nullptr; };
+    panel->OnCaption = [this](const std::string& text) { setWindowTitle(ToQString(text)); };
+    panel->OnError = [](const std::string& text) { ShowMessage(text); };
+}
+
+void TfntVorkul::CreateLevel() {} // FLevel with FVertexLighting on
+
+void TfntVorkul::CreateScript() {
+    FScript = new TScriptObj;
+    FScript->FTree = &FArxTree; // FMemo comes with the script view
+}
+
 void TfntVorkul::InitScriptViewState() {} // FCaretOn, FCaretCol, FSelActive, FWordSelected
 void TfntVorkul::LoadGutterGlyphs() {}    // breakpoint, current line, executable line
 void TfntVorkul::LoadToolbarPictures() {} // the Script page's toolbar pictures
-void TfntVorkul::SetTextureTree() {}      // the texture cache reads from this tree
+
+void TfntVorkul::SetTextureTree() {
+    TexProvider.FTree = &FArxTree;
+}
 
 // ---- FormClose ----
 
@@ -284,13 +311,22 @@ void TfntVorkul::FormClose() {
     FSoundStarted = false;
 }
 
-void TfntVorkul::StopRunningScript() {}     // FCurLine := -1 and one pass of pending events
-void TfntVorkul::FreeHistory() {}           // every TPredInfo of both lists
-void TfntVorkul::FreeScript() {}            // FScript, unless a level owns it
+void TfntVorkul::StopRunningScript() {} // FCurLine := -1 and one pass of pending events
+void TfntVorkul::FreeHistory() {}       // every TPredInfo of both lists
+
+void TfntVorkul::FreeScript() {
+    if (!FScriptFromLevel) delete FScript;
+    FScript = nullptr;
+}
+
 void TfntVorkul::FreeLevel() {}             // FLevel with its object scripts
 void TfntVorkul::UnregisterDropTargets() {} // ImportFile and DropDummy
 
 void TfntVorkul::DoneOpenGL() {
+    if (pnlOgl) pnlOgl->ModelSource = nullptr;
+    ::DoneOpenGL();
+    if (TexProvider.FTree == &FArxTree) TexProvider.FTree = nullptr;
+    FPSTimer = nullptr;
     delete FGLContext;
     FGLContext = nullptr;
     delete FGLSurface;
@@ -322,4 +358,7 @@ void TfntVorkul::FormResize() {
     ResizeViewport();
 }
 
-void TfntVorkul::ResizeViewport() {} // viewport, camera aspect and projection of pnlOgl
+// Viewport, camera aspect and projection of pnlOgl.
+void TfntVorkul::ResizeViewport() {
+    if (pnlOgl) pnlOgl->SetupProjection();
+}

@@ -21,6 +21,7 @@ class QTabWidget;
 class QTimer;
 class QTreeView;
 class TArxTreeModel;
+class TScriptObj;
 
 // Pages of nbView, in their order.
 enum TPageIndex { pgInfo = 0, pgImage = 1, pgScript = 2, pg3D = 3, pgSound = 4 };
@@ -86,6 +87,7 @@ public:
     bool TabVisible(int Page) const;
     const std::string& CaptionText() const { return FCaptionText; }
     bool KeepHistory() const { return FKeepHistory; }
+    TScriptObj* ShownScript() const { return FScript; }
 
     // Components (named as the form names them).
     QSplitter* Splitter1 = nullptr;
@@ -107,7 +109,7 @@ public:
     QWidget* pnlZapLevel = nullptr;
     QWidget* pnlNavigate = nullptr;
     QTimer* timerBlink = nullptr;
-    QTimer* FPSTimer = nullptr;
+    QTimer* FPSTimer = nullptr; // pnlOgl's
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -172,11 +174,14 @@ private:
     int FDefaultPage = 0; // 0 Info, 1 Image, 2 Script, 3 3D (model), 4 Sound, 5 3D (level)
     int FRememberedPage = 0;
     bool FInTail = false; // page changes made by the dispatch itself run PageChanged once
-    // Pages whose content comes with the script engine and the 3D scene.
+    // Pages whose content comes with the script engine and the 3D scene: the 3D page shows
+    // models; scripts and levels are not shown yet.
     bool FScriptPageReady = false;
-    bool F3DPageReady = false;
+    bool F3DModelReady = true;
+    bool F3DLevelReady = false;
 
     // Fields of the form.
+    TScriptObj* FScript = nullptr; // the shown script object (the level's while FScriptFromLevel)
     std::string FCaptionText;
     bool FKeepHistory = true;
     bool FScriptFromLevel = false;

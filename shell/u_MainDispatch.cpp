@@ -6,7 +6,11 @@
 #include "archive/u_Stream.h"
 #include "platform/Files.h"
 #include "platform/Text1252.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/TempFolder.h"
+#include "scene/u_OglView.h"
+#include "scene/u_Texture.h"
+#include "script/u_Script.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 #include "shell/u_MainTree.h"
@@ -108,7 +112,7 @@ void TfntVorkul::applyPages() {
     show[pgInfo] = FPageSet & pmInfo;
     show[pgImage] = FPageSet & pmImage;
     show[pgScript] = FScriptPageReady && (FPageSet & pmScript);
-    show[pg3D] = F3DPageReady && (FPageSet & (pmModel | pmLevel));
+    show[pg3D] = (F3DModelReady && (FPageSet & pmModel)) || (F3DLevelReady && (FPageSet & pmLevel));
     show[pgSound] = FPageSet & pmSound;
 
     static constexpr int pageOfDefault[6] = {pgInfo, pgImage, pgScript, pg3D, pgSound, pg3D};
@@ -134,7 +138,7 @@ void TfntVorkul::applyPages() {
     nbView->setCurrentIndex(target);
     for (int p = 0; p < 5; ++p)
         if (p != target) nbView->setTabVisible(p, show[p]);
-    pnlZapLevel->setVisible(F3DPageReady && (FPageSet & pmLevel));
+    pnlZapLevel->setVisible(F3DLevelReady && (FPageSet & pmLevel));
     nbView->setCurrentIndex(target);
     FInTail = false;
     PageChanged();
@@ -142,12 +146,24 @@ void TfntVorkul::applyPages() {
 
 // Resets that the script engine, the 3D scene, the history and the hint window fill in.
 void TfntVorkul::ClearHistory() {}        // ClearHistory of the back and forward lists
-void TfntVorkul::ClearShownScript() {}    // a new FScript after a level's, else its model cleared
 void TfntVorkul::ClearScriptRows() {}     // Memo's row count := 0
 void TfntVorkul::ClearLevel() {}          // FLevel.Clear
-void TfntVorkul::ClearTextureCache() {}   // TexProvider.Clear
 void TfntVorkul::FreeHintWindow() {}      // fntHint freed
 void TfntVorkul::RefillAnimationList() {} // cbAnimation from the shown model's animations
+
+// A level's script stays with its level; otherwise the shown model is emptied.
+void TfntVorkul::ClearShownScript() {
+    if (FScriptFromLevel || !FScript) {
+        FScript = new TScriptObj;
+        FScript->FTree = &FArxTree;
+    } else if (FScript->FObj) {
+        FScript->FObj->Clear();
+    }
+}
+
+void TfntVorkul::ClearTextureCache() {
+    TexProvider.Clear();
+}
 
 // ---- the dispatch's steps ----
 
@@ -180,9 +196,12 @@ void TfntVorkul::ShowSound(TTreeNode* Node) {
 }
 
 void TfntVorkul::ShowModel(TTreeNode* Node) {
-    // FScript.ClearVariables, ClearAnimations, FScriptName and FScriptPath, the model's
-    // loading and the animation list come with the script engine and the 3D scene.
-    (void)Node;
+    // Variables and animations emptied, no script name (the model is looked for by the
+    // entry's own path), FScriptPath := the entry's path, the model loaded; the model adds
+    // the 3D page whatever the loading found. The animation list comes with the 3D page's
+    // controls.
+    LoadModelEntry(*FScript, Node);
+    if (pnlOgl) pnlOgl->RestartAnimation();
     FPageSet |= pmModel;
     FDefaultPage = 3;
 }
@@ -195,7 +214,7 @@ void TfntVorkul::ShowLevel(TTreeNode* Node) {
     TTreeNode* llf = FindNodeExact(FArxTree, "GRAPH\\levels\\" + name + "\\" + name + ".LLF");
     TTreeNode* fts = FindNode(FArxTree, "GAME\\GRAPH\\Levels\\" + name + "\\fast.FTS");
     if (!dlf || !llf || !fts) return;
-    FPSTimer->stop();
+    if (FPSTimer) FPSTimer->stop();
     TMemoryStream dlfData, llfData, ftsData;
     LoadNodeData(dlfData, dlf);
     LoadNodeDataRaw(llfData, llf);
@@ -218,13 +237,14 @@ void TfntVorkul::PageChanged() {
         timerBlink->start();
     else
         timerBlink->stop();
-    if (page != pg3D) { // 4
-        FPSTimer->stop();
-        setWindowTitle(QString::fromStdString(FCaptionText));
+    if (pnlOgl) pnlOgl->FCaptionText = FCaptionText;
+    if (page != pg3D) {                         // 4
+        if (pnlOgl) pnlOgl->OnPageShown(false); // FPSTimer stops
+        setWindowTitle(ToQString(FCaptionText));
         return;
     }
-    RefillAnimationList(); // 5
-    FPSTimer->start();
+    RefillAnimationList();                 // 5
+    if (pnlOgl) pnlOgl->OnPageShown(true); // FPSTimer runs; each frame asks for the next
 }
 
 // ---- Image page ----

@@ -1,5 +1,6 @@
 // The entry of the GUI test programs: the application exists while the tests run (not
 // while they are only listed, which needs no display).
+#include "scene/u_OglView.h"
 #include "shell/u_Guard.h"
 
 #include <QSurfaceFormat>
@@ -20,7 +21,9 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libfontconfig.so\n";
 }
 // Full stacks, so that a leak in a library is recognised as one.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -35,11 +38,7 @@ int main(int argc, char** argv) {
                              "(tools/test.sh does).\n");
         return 1;
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    PrepareOpenGL();
     TVorkulApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // picture. Needs a display: xvfb-run -a build/shell/bench_shell
 #include "archive/u_Pak.h"
 #include "archive/u_PakPicture.h"
+#include "scene/u_OglView.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 #include "tests/support/PakFixture.h"
@@ -140,10 +141,7 @@ BENCHMARK(BM_Show2048Picture)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    PrepareOpenGL();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     TVorkulApplication app(argc, argv);
     TQuietBox box;

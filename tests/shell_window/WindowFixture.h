@@ -28,7 +28,7 @@ public:
     std::vector<std::string> Opened;
 };
 
-// The window with its reset seams recorded in order.
+// The window with its reset steps recorded in order (each still does its work).
 class TTestWindow : public TfntVorkul {
 public:
     using TfntVorkul::ShowBitmap;
@@ -36,12 +36,30 @@ public:
     std::vector<std::string> Calls;
 
 protected:
-    void ClearHistory() override { Calls.push_back("ClearHistory"); }
-    void ClearShownScript() override { Calls.push_back("ClearShownScript"); }
-    void ClearScriptRows() override { Calls.push_back("ClearScriptRows"); }
-    void ClearLevel() override { Calls.push_back("ClearLevel"); }
-    void ClearTextureCache() override { Calls.push_back("ClearTextureCache"); }
-    void FreeHintWindow() override { Calls.push_back("FreeHintWindow"); }
+    void ClearHistory() override {
+        Calls.push_back("ClearHistory");
+        TfntVorkul::ClearHistory();
+    }
+    void ClearShownScript() override {
+        Calls.push_back("ClearShownScript");
+        TfntVorkul::ClearShownScript();
+    }
+    void ClearScriptRows() override {
+        Calls.push_back("ClearScriptRows");
+        TfntVorkul::ClearScriptRows();
+    }
+    void ClearLevel() override {
+        Calls.push_back("ClearLevel");
+        TfntVorkul::ClearLevel();
+    }
+    void ClearTextureCache() override {
+        Calls.push_back("ClearTextureCache");
+        TfntVorkul::ClearTextureCache();
+    }
+    void FreeHintWindow() override {
+        Calls.push_back("FreeHintWindow");
+        TfntVorkul::FreeHintWindow();
+    }
 };
 
 class WindowTest : public testing::Test {

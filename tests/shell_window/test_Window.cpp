@@ -6,6 +6,8 @@
 #include "archive/u_PakRead.h"
 #include "platform/qt/SoundLib.h"
 #include "platform/qt/TempFolder.h"
+#include "scene/u_OglView.h"
+#include "script/u_Script.h"
 #include "shell/u_MainTree.h"
 #include "tests/support/PakFixture.h"
 #include "tests/support/WavFixture.h"
@@ -22,6 +24,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+const char* const Crate = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_CRATE\\SAMPLE_CRATE.FTL";
+
 void checkOrder(const TNodeList& list, const std::string& where) {
     for (size_t i = 1; i < list.size(); ++i)
         EXPECT_LE(CompareTreeNodes(list[i - 1], list[i]), 0)
@@ -63,7 +67,8 @@ TEST_F(WindowTest, StartsWithOnlyInfoAndTheTreeFilledInOrder) {
     EXPECT_EQ(w.TreeModel->rowCount(), int(tree.Roots().size()));
     std::vector<std::string> top;
     for (const TTreeNode* n : tree.Roots()) top.push_back(n->Text);
-    EXPECT_EQ(top, (std::vector<std::string>{"GRAPH", "LOCALISATION", "Save", "SFX", "SPEECH"}));
+    EXPECT_EQ(top,
+              (std::vector<std::string>{"GAME", "GRAPH", "LOCALISATION", "Save", "SFX", "SPEECH"}));
     EXPECT_EQ(FindNodeExact(w.ArxTree(), SampleEntry::Hidden), nullptr);
     // Names equal but for case both show, in load order.
     TTreeNode* a = Node("GRAPH\\interface\\misc\\Alpha.txt");
@@ -96,7 +101,9 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
          pgImage,
          false}, // its icon; the script view comes later
         {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl", {pgInfo}, pgInfo, false},
-        {"GRAPH\\obj3d\\interactive\\items\\box.ftl", {pgInfo}, pgInfo, false},
+        // A model adds the 3D page whatever its loading found.
+        {"GRAPH\\obj3d\\interactive\\items\\box.ftl", {pgInfo, pg3D}, pg3D, false},
+        {Crate, {pgInfo, pg3D}, pg3D, false},
         {"SFX\\broken.bmp", {pgInfo}, pgInfo, true},
         {"SFX\\WAV", {pgInfo, pgSound}, pgSound, false}, // no "." : the whole name
         {"SFX\\a.b.asl", {pgInfo}, pgInfo, false},       // extension B.ASL
@@ -362,4 +369,34 @@ TEST_F(WindowTest, SelectedPictureIsOnTheScreen) {
     EXPECT_NE(corner, QColor(Qt::black));
     const QPoint page = w.img->mapTo(&w, QPoint(2, 2)); // beside the picture
     EXPECT_EQ(corner, keyed.pixelColor(int(page.x() * ratio), int(page.y() * ratio)));
+}
+
+// A model entry shows on the 3D page: the panel draws it, the frame rate joins the caption,
+// and leaving the page gives the caption back.
+TEST_F(WindowTest, SelectedModelIsDrawnOnThe3DPage) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(Crate));
+    ASSERT_TRUE(Box.Messages.empty()) << Box.Messages[0];
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    ASSERT_NE(w.ShownScript(), nullptr);
+    ASSERT_TRUE(w.ShownScript()->FObj->FLoaded);
+    ASSERT_NE(pnlOgl, nullptr);
+    EXPECT_TRUE(w.FPSTimer->isActive());
+    QTest::qWait(700); // frames, and one frame-rate caption
+    EXPECT_NE(w.windowTitle().toStdString(), w.CaptionText());
+    EXPECT_EQ(w.windowTitle().toStdString().rfind(w.CaptionText(), 0), 0u);
+    const QImage frame = pnlOgl->grabFramebuffer();
+    ASSERT_FALSE(frame.isNull());
+    w.grab().save("/tmp/vorkul-shell-model.png");
+    const QColor clear = frame.pixelColor(1, 1);
+    int drawn = 0;
+    for (int y = 0; y < frame.height(); y += 4)
+        for (int x = 0; x < frame.width(); x += 4)
+            if (frame.pixelColor(x, y) != clear) ++drawn;
+    EXPECT_GT(drawn, 100) << "the model did not reach the panel";
+    w.SelectNode(Node("GRAPH"));
+    EXPECT_FALSE(w.ShownScript()->FObj->FLoaded); // the head emptied the model
+    EXPECT_FALSE(w.FPSTimer->isActive());
+    EXPECT_EQ(w.windowTitle().toStdString(), w.CaptionText());
+    EXPECT_TRUE(Box.Messages.empty());
 }

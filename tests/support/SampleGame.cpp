@@ -5,6 +5,7 @@
 #include "archive/u_PakWriter.h"
 #include "archive/u_Stream.h"
 #include "platform/Files.h"
+#include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/WavFixture.h"
@@ -208,6 +209,15 @@ TSampleGame WriteSampleGame(const fs::path& Folder) {
         {"LOCALISATION\\utext_english.ini", "[system_menus]\r\nstring=\"Menus\"\r\n"},
         {"SFX\\beep_short.wav", BuildWav(ToneSamples(880.0, 250))},
     };
+    // Models with their textures (from the 3D scene's fixtures), in a third archive.
+    std::vector<TPakFixtureEntry> models;
+    std::vector<bool> implodeModels;
+    for (const TSampleFile& f : SampleModels()) {
+        models.push_back({f.Path, f.Bytes});
+        implodeModels.push_back(models.size() % 2 == 1);
+    }
+    writePak(Folder / "models.pak", models, implodeModels, game.Key);
+
     writePak(Folder / "data2.pak", data2, {false, false, true, false}, game.Key);
 
     // Loose files: one overrides an archive entry (in another case on disk), one is only here.
