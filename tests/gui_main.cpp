@@ -3,11 +3,15 @@
 #include "scene/u_OglView.h"
 #include "shell/u_Guard.h"
 
-#include <QSurfaceFormat>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VORKUL_LEAK_CHECK 1
+#endif
 
 #ifndef VORKUL_TEST_QPA
 #define VORKUL_TEST_QPA "offscreen"
@@ -18,11 +22,9 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"
            "leak:libSDL2-2.0.so\n"
            "leak:libGLX_mesa.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libLLVM-15.so\n"
            "leak:libfontconfig.so\n";
-}
-// Full stacks, so that a leak in a library is recognised as one.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
 }
 
 int main(int argc, char** argv) {
@@ -40,5 +42,10 @@ int main(int argc, char** argv) {
     }
     PrepareOpenGL();
     TVorkulApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+#ifdef VORKUL_LEAK_CHECK
+    // While the OpenGL driver is still loaded, so that its own leaks are known as its.
+    __lsan_do_leak_check();
+#endif
+    return rc;
 }
