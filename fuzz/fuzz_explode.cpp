@@ -6,8 +6,7 @@
 //  - as data: its first byte picks the mode and dictionary size, the rest is imploded and
 //    must explode back to itself exactly.
 //
-// Seed corpus: PKCMP_WRITE_SEEDS=folder ./fuzz_explode writes imploded samples of every mode
-// and dictionary size into the folder and exits.
+// Seeds: make_fuzz_seeds writes imploded samples of every mode and dictionary size.
 #include "archive/PKCmp.h"
 #include "tests/support/SampleData.h"
 
@@ -44,40 +43,7 @@ void WriteCb(char* buf, unsigned* size, void* param) {
     io->Out.insert(io->Out.end(), buf, buf + *size);
 }
 
-void WriteSeeds(const char* dir) {
-    std::vector<Bytes> samples{
-        Bytes(),
-        Bytes{'A'},
-        Bytes(700, 0),
-        SampleData::Text(2000, 21),
-        SampleData::Vertices(2000, 21),
-        SampleData::Mixed(3000, 21),
-        SampleData::Random(300, 21),
-    };
-    std::vector<Bytes> seeds{{0x00, 0x04, 0x82, 0x24, 0x25, 0x8F, 0x80, 0x7F}};
-    for (unsigned type : {PKCmp::CMP_BINARY, PKCmp::CMP_ASCII})
-        for (unsigned dict : {1024u, 2048u, 4096u})
-            for (const Bytes& s : samples)
-                seeds.push_back(PKCmp::ImplodeBytes(s.data(), s.size(), type, dict));
-    for (size_t i = 0; i < seeds.size(); ++i) {
-        std::string name = std::string(dir) + "/seed_" + std::to_string(i);
-        if (FILE* f = std::fopen(name.c_str(), "wb")) {
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-            std::fclose(f);
-        }
-    }
-    std::printf("wrote %zu seeds to %s\n", seeds.size(), dir);
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* dir = std::getenv("PKCMP_WRITE_SEEDS")) {
-        WriteSeeds(dir);
-        std::exit(0);
-    }
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As a stream.

@@ -1,15 +1,85 @@
 // Writes seed inputs for the fuzz targets into a folder: make_fuzz_seeds <folder>.
+#include "archive/PKCmp.h"
 #include "archive/u_Pak.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/SampleData.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
-static void put(const std::filesystem::path& dir, const std::string& name, const std::string& bytes) {
+// One folder per fuzz target, named after it without "fuzz_".
+namespace {
+
+void put(const std::filesystem::path& dir, const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories(dir);
     std::ofstream(dir / name, std::ios::binary) << bytes;
 }
+
+template <class T> std::string str(const T& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// fuzz_loadnodedata: mode byte, offset, stored size, uncompressed size, then the data block.
+void put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+}
+
+std::string recordSeed(uint8_t mode, uint32_t offset, uint32_t size, uint32_t usize,
+                 const std::string& block) {
+    std::string s(1, char(mode));
+    put32(s, offset);
+    put32(s, size);
+    put32(s, usize);
+    return s + block;
+}
+
+std::string imploded(const std::string& plain, unsigned dict) {
+    auto v = PKCmp::ImplodeBytes(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
+                                 PKCmp::CMP_BINARY, dict);
+    return std::string(v.begin(), v.end());
+}
+
+
+void loadNodeDataSeeds(const std::filesystem::path& dir) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "ON INIT { SET \xA7x " + std::to_string(i) + " }\r\n";
+    const std::string zeros(3000, '\0');
+    const std::vector<std::string> seeds = {
+        recordSeed(0, 4, uint32_t(imploded(text, 4096).size()), uint32_t(text.size()),
+             imploded(text, 4096)),
+        recordSeed(0, 4, uint32_t(imploded(text, 1024).size()), 0, imploded(text, 1024)),
+        recordSeed(1, 0, 0xFFFFFFFF, 0x7FFFFFFF, imploded(zeros, 2048)),
+        recordSeed(0, 4, uint32_t(text.size()), 0, text),
+        recordSeed(2, 0, 0, 100, imploded(text, 2048)),
+        recordSeed(0, 0x7FFFFFF0, 0x7FFFFFFF, 0x7FFFFFFF, std::string("\x00\x06", 2)),
+        recordSeed(1, 0, 8, 13, std::string("\x00\x04\x82\x24\x25\x8F\x80\x7F", 8)),
+    };
+    for (size_t i = 0; i < seeds.size(); ++i) put(dir, "seed" + std::to_string(i), seeds[i]);
+}
+
+void explodeSeeds(const std::filesystem::path& dir) {
+    using Bytes = std::vector<uint8_t>;
+    const std::vector<Bytes> samples{Bytes(), Bytes{'A'}, Bytes(700, 0),
+                                     SampleData::Text(2000, 21), SampleData::Vertices(2000, 21),
+                                     SampleData::Mixed(3000, 21), SampleData::Random(300, 21)};
+    put(dir, "known", std::string("\x00\x04\x82\x24\x25\x8F\x80\x7F", 8));
+    int n = 0;
+    for (unsigned type : {PKCmp::CMP_BINARY, PKCmp::CMP_ASCII})
+        for (unsigned dict : {1024u, 2048u, 4096u})
+            for (const Bytes& s : samples)
+                put(dir, "seed" + std::to_string(n++),
+                    str(PKCmp::ImplodeBytes(s.data(), s.size(), type, dict)));
+}
+
+void pictureSeeds(const std::filesystem::path& dir) {
+    for (const char* format : {"bmp", "tga", "jpeg"})
+        for (const TNamedBytes& seed : PictureSeeds(format)) put(dir / format, seed.Name, str(seed.Data));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -39,6 +109,9 @@ int main(int argc, char** argv) {
     const std::string grid = BuildFtl(GridModel(4, 3, 2, 3));
     put(dir / "ftl", "grid.ftl", grid);
     put(dir / "ftl", "cut.ftl", grid.substr(0, grid.size() / 2));
+    loadNodeDataSeeds(dir / "loadnodedata");
+    explodeSeeds(dir / "explode");
+    pictureSeeds(dir);
     std::printf("seeds written to %s\n", argv[1]);
     return 0;
 }

@@ -22,19 +22,32 @@ size_t TAllocationWatch::Largest() const {
     return gLargest;
 }
 
-void* operator new(std::size_t Size) {
+// Every plain form of new and delete is replaced together, so that no block is ever
+// freed by a different allocator from the one that made it.
+namespace {
+void* watchedAlloc(std::size_t Size) noexcept {
     if (gWatches.load(std::memory_order_relaxed) > 0) {
         size_t seen = gLargest.load();
         while (Size > seen && !gLargest.compare_exchange_weak(seen, Size)) {
         }
     }
-    if (void* p = std::malloc(Size ? Size : 1)) return p;
+    return std::malloc(Size ? Size : 1);
+}
+} // namespace
+
+void* operator new(std::size_t Size) {
+    if (void* p = watchedAlloc(Size)) return p;
     throw std::bad_alloc();
 }
-
-void operator delete(void* P) noexcept {
-    std::free(P);
+void* operator new[](std::size_t Size) {
+    if (void* p = watchedAlloc(Size)) return p;
+    throw std::bad_alloc();
 }
-void operator delete(void* P, std::size_t) noexcept {
-    std::free(P);
-}
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept { return watchedAlloc(Size); }
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return watchedAlloc(Size); }
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
