@@ -12,6 +12,19 @@
 // ---------------------------------------------------------------------------------------
 // Pattern bitmaps
 
+void SetStandardMasks(TBitmap& B, bool Rgb565) {
+    if (B.BitsPerPixel == 16) {
+        B.RedMask = Rgb565 ? 0xF800 : 0x7C00;
+        B.GreenMask = Rgb565 ? 0x07E0 : 0x03E0;
+        B.BlueMask = 0x001F;
+    } else if (B.BitsPerPixel == 32) {
+        B.RedMask = 0x00FF0000;
+        B.GreenMask = 0x0000FF00;
+        B.BlueMask = 0x000000FF;
+        B.AlphaMask = 0xFF000000;
+    }
+}
+
 TBitmap MakePatternBitmap(int Width, int Height, int BitsPerPixel, bool Rgb565) {
     TBitmap b;
     b.Allocate(Width, Height, BitsPerPixel);
@@ -21,15 +34,8 @@ TBitmap MakePatternBitmap(int Width, int Height, int BitsPerPixel, bool Rgb565) 
         for (int i = 0; i < n; ++i)
             b.Palette[size_t(i)] = {uint8_t(i * 37 + 5), uint8_t(255 - i * 11), uint8_t(i * 73 + 1),
                                     0};
-    } else if (BitsPerPixel == 16) {
-        b.RedMask = Rgb565 ? 0xF800 : 0x7C00;
-        b.GreenMask = Rgb565 ? 0x07E0 : 0x03E0;
-        b.BlueMask = 0x001F;
-    } else if (BitsPerPixel == 32) {
-        b.RedMask = 0x00FF0000;
-        b.GreenMask = 0x0000FF00;
-        b.BlueMask = 0x000000FF;
-        b.AlphaMask = 0xFF000000;
+    } else {
+        SetStandardMasks(b, Rgb565);
     }
     for (int y = 0; y < Height; ++y) {
         uint8_t* row = b.ScanLine(y);

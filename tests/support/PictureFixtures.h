@@ -12,6 +12,9 @@ using TBytes = std::vector<uint8_t>;
 // A bitmap of the given depth (1, 4, 8, 16, 24 or 32) whose neighbouring pixels differ.
 // Indexed depths get a full palette of distinct colours; 16 bits use the 5-5-5 layout, or
 // 5-6-5 when Rgb565; 32 bits hold blue, green, red and a varying alpha (AlphaMask set).
+// The channel masks of 16-bit (5-5-5, or 5-6-5) and 32-bit (A8R8G8B8) pixels.
+void SetStandardMasks(TBitmap& B, bool Rgb565 = false);
+
 TBitmap MakePatternBitmap(int Width, int Height, int BitsPerPixel, bool Rgb565 = false);
 
 enum class TBmpHeader {

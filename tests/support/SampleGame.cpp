@@ -71,15 +71,8 @@ TBitmap artBitmap(int w, int h, int bpp, bool rgb565 = false) {
             const double t = n == 1 ? 0 : double(i) / (n - 1);
             b.Palette[size_t(i)] = {uint8_t(90 * t), uint8_t(200 * t * t), uint8_t(255 * t), 0};
         }
-    } else if (bpp == 16) {
-        b.RedMask = rgb565 ? 0xF800 : 0x7C00;
-        b.GreenMask = rgb565 ? 0x07E0 : 0x03E0;
-        b.BlueMask = 0x001F;
-    } else if (bpp == 32) {
-        b.RedMask = 0xFF0000;
-        b.GreenMask = 0xFF00;
-        b.BlueMask = 0xFF;
-        b.AlphaMask = 0xFF000000;
+    } else {
+        SetStandardMasks(b, rgb565);
     }
     for (int y = 0; y < h; ++y) {
         uint8_t* row = b.ScanLine(y);
