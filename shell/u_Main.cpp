@@ -144,6 +144,21 @@ void TfntVorkul::BuildLayout() {
     connect(tvDir, &QTreeView::doubleClicked, this, [this] { Guard([&] { tvDirDblClick(); }); });
     tvDir->viewport()->installEventFilter(this);
 
+    // The tree's popup menu ("Teleport to" comes first once the history has it).
+    popoTV = new QMenu(this);
+    mnuDeleteUserFile = popoTV->addAction("Delete user file");
+    mnuExtractAll = popoTV->addAction("Extract All data");
+    connect(mnuDeleteUserFile, &QAction::triggered, this,
+            [this] { Guard([&] { mnuDeleteUserFileClick(); }); });
+    connect(mnuExtractAll, &QAction::triggered, this,
+            [this] { Guard([&] { mnuExtractAllClick(); }); });
+    tvDir->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvDir, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (FWorking) return;
+        Guard([&] { popoTVPopup(); });
+        popoTV->exec(tvDir->viewport()->mapToGlobal(pos));
+    });
+
     nbView = new QTabWidget(Splitter1);
     nbView->setTabPosition(QTabWidget::South);
     tbDef = new QWidget; // the Info page shows nothing of its own
@@ -261,8 +276,12 @@ void TfntVorkul::StartSoundLibrary() {
 // made at these steps once their code is part of the program.
 // Objects that the history, drag and drop, the level and the script view own are made at
 // these steps once their code is part of the program.
-void TfntVorkul::CreateHistory() {}       // FPredList and FNextList, empty
-void TfntVorkul::RegisterDropTargets() {} // ImportFile on tvDir, DropDummy on the form
+void TfntVorkul::CreateHistory() {} // FPredList and FNextList, empty
+// ImportFile on tvDir; the form itself (DropDummy) accepts nothing, as a QWidget does not.
+void TfntVorkul::RegisterDropTargets() {
+    tvDir->setAcceptDrops(true);
+    tvDir->viewport()->setAcceptDrops(true);
+}
 
 // GLInitialized, the panel pnlOgl with its camera and render loop.
 void TfntVorkul::InitOpenGL() {
@@ -293,6 +312,11 @@ void TfntVorkul::SetTextureTree() {
 // ---- FormClose ----
 
 void TfntVorkul::closeEvent(QCloseEvent* Event) {
+    if (FWorking) { // the work ends first, then the window closes
+        FClosePending = true;
+        Event->ignore();
+        return;
+    }
     Guard([&] { FormClose(); });
     Event->accept();
 }
@@ -319,8 +343,12 @@ void TfntVorkul::FreeScript() {
     FScript = nullptr;
 }
 
-void TfntVorkul::FreeLevel() {}             // FLevel with its object scripts
-void TfntVorkul::UnregisterDropTargets() {} // ImportFile and DropDummy
+void TfntVorkul::FreeLevel() {} // FLevel with its object scripts
+void TfntVorkul::UnregisterDropTargets() {
+    if (!tvDir) return;
+    tvDir->setAcceptDrops(false);
+    tvDir->viewport()->setAcceptDrops(false);
+}
 
 void TfntVorkul::DoneOpenGL() {
     if (pnlOgl) pnlOgl->ModelSource = nullptr;
@@ -333,6 +361,30 @@ void TfntVorkul::DoneOpenGL() {
     FGLSurface = nullptr;
 }
 
+// ---- long work ----
+
+bool TfntVorkul::RunWork(const std::function<void()>& Work) {
+    if (FWorking) return false;
+    FWorking = true;
+    std::exception_ptr failed;
+    try {
+        Work();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    FWorking = false;
+    if (FSelectionPending) {
+        FSelectionPending = false;
+        tvDirChange(SelectedNode());
+    }
+    if (FClosePending) {
+        FClosePending = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+    if (failed) std::rethrow_exception(failed);
+    return true;
+}
+
 // ---- FormResize ----
 
 void TfntVorkul::resizeEvent(QResizeEvent* Event) {
@@ -343,9 +395,8 @@ void TfntVorkul::resizeEvent(QResizeEvent* Event) {
 bool TfntVorkul::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == tbWav && Event->type() == QEvent::Resize) {
         Guard([&] { FormResize(); });
-    } else if (tvDir && Watched == tvDir->viewport() && Event->type() == QEvent::MouseButtonPress) {
-        const QPoint pos = static_cast<QMouseEvent*>(Event)->position().toPoint();
-        Guard([&] { tvDirMouseDown(pos); });
+    } else if (tvDir && Watched == tvDir->viewport()) {
+        if (filterTreeEvent(Event)) return true;
     }
     return QMainWindow::eventFilter(Watched, Event);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The main window: start-up and closing, the archive tree and its events, the dispatch of
 // a selected entry to the pages, and the Info, Image and Sound pages.
+#include "archive/u_Pak.h"
 #include "archive/u_PakTree.h"
 #include "platform/qt/ShellServices.h"
 #include "shell/u_MainPages.h"
 
 #include <QMainWindow>
 #include <QPoint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QModelIndex;
+class QDrag;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QSplitter;
@@ -38,9 +41,11 @@ enum TPageMember : unsigned {
 
 // How the window starts; tests leave out what their platform lacks.
 struct TStartOptions {
-    bool ProbeOpenGL = true;        // step 1: the program ends when OpenGL cannot be used
-    bool StartSound = true;         // steps 2 and 3
-    IShellOpener* Opener = nullptr; // none: the desktop's handler
+    bool ProbeOpenGL = true;               // step 1: the program ends when OpenGL cannot be used
+    bool StartSound = true;                // steps 2 and 3
+    IShellOpener* Opener = nullptr;        // none: the desktop's handler
+    ITrash* Trash = nullptr;               // none: the freedesktop trash
+    IFolderDialog* FolderDialog = nullptr; // none: the Qt folder dialog
 };
 
 // The version text of the build: four numbers joined by ".".
@@ -71,6 +76,25 @@ public:
     void tvDirDeletion(TTreeNode* Node);
     void tvDirMouseDown(const QPoint& Pos);
     void tvDirDblClick();
+    void tvDirMouseMove(const QPoint& Pos, Qt::MouseButtons Buttons);
+    // ---- the tree's popup menu ----
+    void popoTVPopup();
+    void mnuDeleteUserFileClick();
+    void mnuExtractAllClick();
+    // ---- drag and drop ----
+    // Effect for files from outside over the tree at Pos (viewport coordinates).
+    Qt::DropAction ImportFileGetDropEffect(const QPoint& Pos) const;
+    Qt::DropAction ImportFileDrop(const QPoint& Pos);
+    const std::string& DragFile() const { return FDragFile; }
+    TTreeNode* DragNode() const { return FDragNode; }
+    bool Dragging() const { return FDragging; }
+
+    // Long work that lets pending events run (extraction, reload, a script run): a tree
+    // selection or a window close that arrives meanwhile waits until the work returns, and
+    // no second work starts (false then). Errors of the work pass on after the deferred
+    // steps are done.
+    bool RunWork(const std::function<void()>& Work);
+    bool Working() const { return FWorking; }
     // ---- pages ----
     void PageChanged();
     void nbViewChange(int Index);
@@ -110,6 +134,9 @@ public:
     QWidget* pnlNavigate = nullptr;
     QTimer* timerBlink = nullptr;
     QTimer* FPSTimer = nullptr; // pnlOgl's
+    QMenu* popoTV = nullptr;
+    QAction* mnuDeleteUserFile = nullptr;
+    QAction* mnuExtractAll = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -131,6 +158,8 @@ protected:
     void ShowSound(TTreeNode* Node);
     void ShowModel(TTreeNode* Node);
     void ShowLevel(TTreeNode* Node);
+    // Runs the drag out (QDrag::exec); tests answer for the drop target.
+    virtual Qt::DropAction ExecDrag(QDrag* Drag);
 
 private:
     // ---- FormCreate and its steps ----
@@ -161,6 +190,8 @@ private:
     void applyPages();
     void stopSound();
     void onCurrentChanged(const QModelIndex& Current);
+    void startDrag(TTreeNode* Node);
+    bool filterTreeEvent(QEvent* Event);
 
     TStartOptions FOptions;
     TArxTree FArxTree;
@@ -189,6 +220,12 @@ private:
     bool FPicking = false;
     QPoint FDragStart;
     TTreeNode* FDragNode = nullptr;
+    std::string FDragFile;
+    bool FDragging = false;
+    // Long work in progress and what waits for its end.
+    bool FWorking = false;
+    bool FSelectionPending = false;
+    bool FClosePending = false;
 };
 
 // The one main window of the run.

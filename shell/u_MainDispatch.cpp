@@ -29,6 +29,10 @@ std::string DispatchExtension(const std::string& NodeText) {
 // ---- selection ----
 
 void TfntVorkul::onCurrentChanged(const QModelIndex& Current) {
+    if (FWorking) { // shown once the work returns
+        FSelectionPending = true;
+        return;
+    }
     tvDirChange(TreeModel->NodeOf(Current));
 }
 

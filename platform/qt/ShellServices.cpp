@@ -12,7 +12,17 @@ public:
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(nativeFile)));
     }
 };
+
+class TDesktopTrash : public ITrash {
+public:
+    bool MoveToTrash(const std::string& nativeFile) override { return MoveFileToTrash(nativeFile); }
+};
 } // namespace
+
+ITrash& DesktopTrash() {
+    static TDesktopTrash trash;
+    return trash;
+}
 
 IShellOpener& DesktopOpener() {
     static TDesktopOpener opener;

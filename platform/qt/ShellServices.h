@@ -15,3 +15,13 @@ IShellOpener& DesktopOpener();
 
 // Moves a file to the user's trash; false when it could not be moved.
 bool MoveFileToTrash(const std::string& nativeFile);
+
+// The user's trash; tests put their own in its place.
+class ITrash {
+public:
+    virtual ~ITrash() = default;
+    // Moves the file to the trash; false when it could not be moved.
+    virtual bool MoveToTrash(const std::string& nativeFile) = 0;
+};
+// The freedesktop trash (QFile::moveToTrash).
+ITrash& DesktopTrash();

@@ -1,0 +1,94 @@
+// The tree's popup menu: "Delete user file" and "Extract All data".
+#include "archive/u_PakRead.h"
+#include "platform/Files.h"
+#include "platform/qt/FolderDialog.h"
+#include "platform/qt/QtText.h"
+#include "shell/u_Guard.h"
+#include "shell/u_Main.h"
+#include "shell/u_Wait.h"
+
+#include <QAction>
+#include <QTreeView>
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+// The loose copy of a file node under the game folder, when there is one.
+std::optional<fs::path> userFileOf(const TTreeNode* Node) {
+    if (!Node || Node->IsFolder()) return std::nullopt;
+    const std::string path = GetNodePath(Node);
+    if (!GuardedPath(ArxDir, path)) return std::nullopt; // never delete outside the game
+    return ResolveCaseless(ArxDir, path);
+}
+} // namespace
+
+void TfntVorkul::popoTVPopup() {
+    mnuDeleteUserFile->setVisible(userFileOf(SelectedNode()).has_value());
+}
+
+void TfntVorkul::mnuDeleteUserFileClick() {
+    TTreeNode* node = SelectedNode();
+    const auto file = userFileOf(node);
+    if (!file) return;
+    ITrash& trash = FOptions.Trash ? *FOptions.Trash : DesktopTrash();
+    trash.MoveToTrash(file->string()); // the outcome shows in the icon and the pages
+    tvDir->viewport()->update();       // the icon follows the disk
+    tvDirChange(node);
+}
+
+void TfntVorkul::mnuExtractAllClick() {
+    if (FWorking) return;
+    TQtFolderDialog qtDialog(this);
+    IFolderDialog& dialog = FOptions.FolderDialog ? *FOptions.FolderDialog : qtDialog;
+    std::string folder = ArxDir;
+    if (!dialog.Execute("Extract where ?", folder)) return;
+    std::string target = folder;
+    if (target.empty() || target.back() != '/') target += '/';
+    // Names in the error list are Windows-1252, as the message box shows them.
+    const std::string shownTarget = FromQString(QString::fromStdString(target));
+    std::string errors;
+    TTreeNode* first = FArxTree.FirstNode();
+    if (!first) return;
+
+    RunWork([&] {
+        TfntWait wait(this);
+        wait.FMax = int(std::min<size_t>(FArxTree.Count(), size_t(INT32_MAX)));
+        wait.show();
+        ProcessMessages();
+        // Depth first: a node, its whole subtree, then its following siblings (kept on a
+        // stack of our own, so deep or wide trees need no deep recursion).
+        struct TStep {
+            TTreeNode* Node;
+            std::string Path; // folder path of Node, "\"-joined, empty at the roots
+        };
+        std::vector<TStep> steps{{first, {}}};
+        int count = 0;
+        while (!steps.empty()) {
+            TStep step = std::move(steps.back());
+            steps.pop_back();
+            TTreeNode* node = step.Node;
+            wait.SetProgress(count++);
+            const std::string entry =
+                step.Path.empty() ? node->Text : step.Path + "\\" + node->Text;
+            if (!node->IsFolder()) {
+                try {
+                    wait.SetCaption(node->Text);
+                    ProcessMessages();
+                    const auto file = GuardedPath(target, entry);
+                    if (!file) throw std::runtime_error("unsafe entry name");
+                    CreateParentFolders(*file);
+                    SaveNodeToFile(file->string(), node);
+                } catch (const std::exception&) {
+                    std::string shown = entry;
+                    std::replace(shown.begin(), shown.end(), '\\', '/');
+                    errors += "Bug with this file : " + shownTarget + shown + "\r\n";
+                }
+            }
+            if (TTreeNode* next = node->NextSibling()) steps.push_back({next, step.Path});
+            if (TTreeNode* child = node->FirstChild()) steps.push_back({child, entry});
+        }
+        if (!errors.empty()) ShowMessage(errors);
+    });
+}
