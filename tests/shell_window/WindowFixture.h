@@ -7,7 +7,9 @@
 #include "tests/support/SampleGame.h"
 #include "tests/support/TempDir.h"
 
+#include <QDrag>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -34,8 +36,18 @@ public:
     using TfntVorkul::ShowBitmap;
     explicit TTestWindow(const TStartOptions& o) : TfntVorkul(o) {}
     std::vector<std::string> Calls;
+    // Answers for the drop target of a drag out (none: Qt runs the drag).
+    std::function<Qt::DropAction(QDrag*)> OnDrag;
+    int Drags = 0;
 
 protected:
+    Qt::DropAction ExecDrag(QDrag* Drag) override {
+        ++Drags;
+        if (!OnDrag) return TfntVorkul::ExecDrag(Drag);
+        const Qt::DropAction a = OnDrag(Drag);
+        Drag->deleteLater();
+        return a;
+    }
     void ClearHistory() override {
         Calls.push_back("ClearHistory");
         TfntVorkul::ClearHistory();
@@ -76,7 +88,7 @@ protected:
     }
     // Starts the window (after the test added what it needs to the folder) and shows it.
     TTestWindow& Start() {
-        TStartOptions o;
+        TStartOptions o = Options;
         o.Opener = &Opener;
         Window = std::make_unique<TTestWindow>(o);
         Window->show();
@@ -100,5 +112,6 @@ protected:
     TRecordingBox Box;
     IMessageBox* OldBox = nullptr;
     TRecordingOpener Opener;
+    TStartOptions Options; // what a test adds to the start (the opener is always Opener)
     std::unique_ptr<TTestWindow> Window;
 };

@@ -1,0 +1,346 @@
+// The tree's popup menu (Delete user file, Extract All data) and drag and drop.
+#include "WindowFixture.h"
+
+#include "archive/PKCmp.h"
+#include "archive/u_PakRead.h"
+#include "archive/u_Stream.h"
+#include "platform/Files.h"
+#include "platform/qt/TempFolder.h"
+#include "shell/u_MainTree.h"
+#include "tests/support/PakFixture.h"
+
+#include <QAction>
+#include <QMimeData>
+#include <QTreeView>
+#include <QUrl>
+#include <QWindow>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string bytesOf(TTreeNode* n, bool Raw) {
+    TMemoryStream s;
+    if (Raw)
+        LoadNodeDataRaw(s, n);
+    else
+        LoadNodeData(s, n);
+    return std::string(reinterpret_cast<const char*>(s.Memory()), s.Size());
+}
+
+class TChosenFolder : public IFolderDialog {
+public:
+    bool Execute(const std::string& Caption, std::string& Folder) override {
+        Captions.push_back(Caption);
+        Initial = Folder;
+        if (Chosen.empty()) return false;
+        Folder = Chosen;
+        return true;
+    }
+    std::string Chosen, Initial;
+    std::vector<std::string> Captions;
+};
+
+class TRecordingTrash : public ITrash {
+public:
+    bool MoveToTrash(const std::string& File) override {
+        Trashed.push_back(File);
+        std::error_code ec;
+        return fs::remove(File, ec);
+    }
+    std::vector<std::string> Trashed;
+};
+
+void walkFiles(const TNodeList& list, std::vector<TTreeNode*>& out) {
+    for (TTreeNode* n : list) {
+        if (!n->IsFolder()) out.push_back(n);
+        walkFiles(n->Children, out);
+    }
+}
+
+const char* const LevelEntry = "GRAPH\\levels\\level9\\level9.llf";
+const char* const TextEntry = "GRAPH\\levels\\level9\\notes.txt";
+const std::string LevelBytes = std::string(3000, 'L') + "level data";
+
+// An archive with an imploded ".LLF" entry and an imploded text beside it.
+void addLevelArchive(const TSampleGame& g) {
+    const auto packed =
+        PKCmp::ImplodeBytes(reinterpret_cast<const uint8_t*>(LevelBytes.data()), LevelBytes.size());
+    const std::string imploded(packed.begin(), packed.end());
+    const int32_t usize = int32_t(LevelBytes.size());
+    std::ofstream(g.Folder / "level.pak", std::ios::binary)
+        << BuildPak({{LevelEntry, imploded, 1, usize}, {TextEntry, imploded, 1, usize}}, g.Key);
+}
+
+class ExtractTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Options.FolderDialog = &Dialog;
+        Options.Trash = &Trash;
+    }
+    // Adds a node chain under Parent (folders, then a file that reads the bytes of Like).
+    TTreeNode* AddChain(TTreeNode* Parent, const std::vector<std::string>& Names,
+                        const TTreeNode* Like) {
+        TTreeUpdate update(Window->ArxTree());
+        for (size_t i = 0; i + 1 < Names.size(); ++i)
+            Parent = Window->ArxTree().Add(Parent, Names[i]);
+        return Window->ArxTree().Add(Parent, Names.back(), std::make_unique<TArxNode>(*Like->Data));
+    }
+    TChosenFolder Dialog;
+    TRecordingTrash Trash;
+};
+} // namespace
+
+TEST_F(ExtractTest, ExtractAllWritesEveryEntryAndListsTheHostileOnes) {
+    addLevelArchive(Game);
+    TTestWindow& w = Start();
+    const fs::path out = Dir.Path() / "out";
+    fs::create_directories(out / "SFX");
+    std::ofstream(out / "SFX" / "tone_a4.wav") << "old content, overwritten";
+    Dialog.Chosen = out.string();
+
+    TTreeNode* like = Node(SampleEntry::Tone);
+    struct THostile {
+        std::vector<std::string> Chain; // folders then the file, from the top level
+        std::string Shown;              // as the error line names it, after the folder
+        fs::path Outside;               // where writing it would have gone
+    };
+    const std::vector<THostile> hostile = {
+        {{"..", "evil1.txt"}, "../evil1.txt", Dir.Path() / "evil1.txt"},
+        {{"..\\evil2.txt"}, "../evil2.txt", Dir.Path() / "evil2.txt"},
+        {{"x", "..", "..", "evil3.txt"}, "x/../../evil3.txt", Dir.Path() / "evil3.txt"},
+        {{"a:b", "evil4.txt"}, "a:b/evil4.txt", out / "a:b" / "evil4.txt"},
+    };
+    for (const THostile& h : hostile) AddChain(nullptr, h.Chain, like);
+
+    w.mnuExtractAllClick();
+
+    EXPECT_EQ(Dialog.Captions, std::vector<std::string>{"Extract where ?"});
+    EXPECT_EQ(Dialog.Initial, ArxDir);
+    std::vector<TTreeNode*> files;
+    walkFiles(w.ArxTree().Roots(), files);
+    // Names equal but for case land in one file, as on the game's own system: the later
+    // entry in tree order wins.
+    std::map<std::string, TTreeNode*> last;
+    size_t refused = 0;
+    for (TTreeNode* n : files) {
+        const std::string path = GetNodePath(n);
+        if (GuardedPath(out.string(), path))
+            last[UpperCase(path)] = n;
+        else
+            ++refused;
+    }
+    EXPECT_EQ(refused, hostile.size());
+    for (const auto& [key, n] : last) {
+        const auto file = ResolveCaseless(out.string(), GetNodePath(n));
+        ASSERT_TRUE(file) << key;
+        const bool raw = DispatchExtension(n->Text) == "LLF";
+        EXPECT_EQ(readFile(*file), bytesOf(n, raw)) << key;
+    }
+    // The level stays imploded as stored; the text beside it is unpacked.
+    EXPECT_NE(readFile(out / "GRAPH/levels/level9/level9.llf"), LevelBytes);
+    EXPECT_EQ(readFile(out / "GRAPH/levels/level9/notes.txt"), LevelBytes);
+
+    std::string expected;
+    for (const THostile& h : hostile) {
+        EXPECT_FALSE(fs::exists(h.Outside)) << h.Shown;
+        expected += "Bug with this file : " + out.string() + "/" + h.Shown + "\r\n";
+    }
+    ASSERT_EQ(Box.Messages.size(), 1u);
+    // The lines come in tree order, which sorts the hostile names among the others.
+    std::vector<std::string> lines, want;
+    for (auto* v : {&lines, &want}) {
+        std::istringstream in(v == &lines ? Box.Messages[0] : expected);
+        for (std::string l; std::getline(in, l);) v->push_back(l);
+        std::sort(v->begin(), v->end());
+    }
+    EXPECT_EQ(lines, want);
+}
+
+TEST_F(ExtractTest, CancelledFolderDialogWritesNothing) {
+    TTestWindow& w = Start();
+    w.mnuExtractAllClick(); // Chosen empty: cancelled
+    EXPECT_EQ(Dialog.Captions.size(), 1u);
+    EXPECT_TRUE(Box.Messages.empty());
+}
+
+TEST_F(ExtractTest, DeleteUserFileShowsOnlyForAFileWithALooseCopy) {
+    TTestWindow& w = Start();
+    const struct {
+        const char* Path; // none: nothing selected
+        bool Visible;
+    } cases[] = {
+        {nullptr, false},
+        {"GRAPH\\interface", false},
+        {SampleEntry::Tone, false},
+        {SampleEntry::Overridden, true},
+        {SampleEntry::LooseOnly, true},
+    };
+    for (const auto& c : cases) {
+        w.SelectNode(c.Path ? Node(c.Path) : nullptr);
+        w.popoTVPopup();
+        EXPECT_EQ(w.mnuDeleteUserFile->isVisible(), c.Visible) << (c.Path ? c.Path : "none");
+        w.mnuDeleteUserFileClick();
+        EXPECT_TRUE(Trash.Trashed.empty() || c.Visible);
+        Trash.Trashed.clear();
+    }
+}
+
+TEST_F(ExtractTest, DeleteUserFileTrashesTheLooseCopyAndShowsTheArchiveCopy) {
+    TTestWindow& w = Start();
+    TTreeNode* n = Node(SampleEntry::Overridden);
+    const auto loose = ResolveCaseless(ArxDir, SampleEntry::Overridden);
+    ASSERT_TRUE(loose);
+    w.SelectNode(n);
+    ASSERT_EQ(w.tvDirGetImageIndex(n), tiPakEntryOverridden);
+    w.Calls.clear();
+    w.mnuDeleteUserFileClick();
+    EXPECT_EQ(Trash.Trashed, std::vector<std::string>{loose->string()});
+    EXPECT_EQ(w.tvDirGetImageIndex(n), tiPakEntry);
+    EXPECT_FALSE(w.Calls.empty()); // the dispatch ran again
+    EXPECT_TRUE(Box.Messages.empty());
+
+    // A file only on disk keeps its node.
+    TTreeNode* only = Node(SampleEntry::LooseOnly);
+    w.SelectNode(only);
+    w.mnuDeleteUserFileClick();
+    EXPECT_EQ(Trash.Trashed.size(), 2u);
+    EXPECT_EQ(FindNodeExact(w.ArxTree(), SampleEntry::LooseOnly), only);
+}
+
+namespace {
+void sendMouse(QWidget* w, QEvent::Type t, QPoint p, Qt::MouseButtons buttons) {
+    QMouseEvent e(t, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+} // namespace
+
+TEST_F(ExtractTest, DragStartsAtTenPixelsForFilesOnly) {
+    TTestWindow& w = Start();
+    w.OnDrag = [](QDrag*) { return Qt::IgnoreAction; };
+    QWidget* vp = w.tvDir->viewport();
+    const struct {
+        const char* Path;
+        QPoint Move;
+        Qt::MouseButtons Buttons;
+        bool Starts;
+    } cases[] = {
+        {SampleEntry::Tone, {9, 0}, Qt::LeftButton, false},
+        {SampleEntry::Tone, {0, -9}, Qt::LeftButton, false},
+        {SampleEntry::Tone, {10, 0}, Qt::LeftButton, true},
+        {SampleEntry::Tone, {-3, 10}, Qt::LeftButton, true},
+        {SampleEntry::Tone, {20, 20}, Qt::RightButton, false},
+        {"SFX\\AMBIANCE", {20, 0}, Qt::LeftButton, false},
+    };
+    for (const auto& c : cases) {
+        TTreeNode* n = Node(c.Path);
+        w.SelectNode(n);
+        const QPoint p = w.tvDir->visualRect(w.TreeModel->IndexOf(n)).center();
+        sendMouse(vp, QEvent::MouseButtonPress, p, c.Buttons);
+        const int before = w.Drags;
+        sendMouse(vp, QEvent::MouseMove, p + c.Move, c.Buttons);
+        sendMouse(vp, QEvent::MouseButtonRelease, p + c.Move, Qt::NoButton);
+        EXPECT_EQ(w.Drags - before, c.Starts ? 1 : 0) << c.Path << " " << c.Move.x();
+        EXPECT_EQ(w.DragNode(), c.Starts ? n : nullptr);
+        EXPECT_FALSE(w.Dragging());
+    }
+}
+
+TEST_F(ExtractTest, DraggedFileIsOfferedAndOnlyTheDragsOwnFileIsRemoved) {
+    TTestWindow& w = Start();
+    TTreeNode* n = Node(SampleEntry::Tone);
+    const std::string entry = bytesOf(n, false);
+    const fs::path taken = Dir.Path() / "taken.wav";
+    enum TTarget { Moves, Copies, Cancels, MovesAndANewFileAppears };
+    for (TTarget target : {Moves, Copies, Cancels, MovesAndANewFileAppears}) {
+        std::error_code ec;
+        fs::remove(taken, ec);
+        std::string offered;
+        w.OnDrag = [&](QDrag* d) {
+            EXPECT_TRUE(w.Dragging());
+            const QList<QUrl> urls = d->mimeData()->urls();
+            EXPECT_EQ(urls.size(), 1);
+            offered = urls.value(0).toLocalFile().toStdString();
+            EXPECT_EQ(readFile(offered), entry);
+            if (target == Moves || target == MovesAndANewFileAppears) fs::rename(offered, taken);
+            if (target == MovesAndANewFileAppears) std::ofstream(offered) << "someone else's";
+            if (target == Copies) fs::copy_file(offered, taken);
+            return target == Cancels ? Qt::IgnoreAction : Qt::MoveAction;
+        };
+        w.SelectNode(n);
+        const QPoint p = w.tvDir->visualRect(w.TreeModel->IndexOf(n)).center();
+        sendMouse(w.tvDir->viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton);
+        sendMouse(w.tvDir->viewport(), QEvent::MouseMove, p + QPoint(12, 0), Qt::LeftButton);
+        EXPECT_EQ(offered, RunTempFolder() + "tone_a4.wav");
+        EXPECT_EQ(w.DragFile(), offered);
+        EXPECT_EQ(fs::exists(taken), target != Cancels) << target;
+        EXPECT_EQ(fs::exists(offered), target == MovesAndANewFileAppears) << target;
+        if (target == MovesAndANewFileAppears) {
+            EXPECT_EQ(readFile(offered), "someone else's");
+            fs::remove(offered);
+        }
+    }
+}
+
+TEST_F(ExtractTest, FilesDroppedOnAFolderAreRecognisedNotImported) {
+    TTestWindow& w = Start();
+    TTreeNode* topFile = AddChain(nullptr, {"top.wav"}, Node(SampleEntry::Tone));
+    const std::string dropped = (Dir.Path() / "outside.txt").string();
+    std::ofstream(dropped) << "x";
+    QWidget* vp = w.tvDir->viewport();
+    const auto pointOf = [&](TTreeNode* n) {
+        const QModelIndex i = w.TreeModel->IndexOf(n);
+        w.tvDir->scrollTo(i);
+        return w.tvDir->visualRect(i).center();
+    };
+    const struct {
+        const char* Path; // none: the top-level file; "" empty space below the rows
+        bool MoveAccepted, DropAccepted;
+    } cases[] = {
+        {"SFX\\AMBIANCE", true, true},
+        {SampleEntry::Tone, true, true},
+        {nullptr, true, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        Box.Messages.clear();
+        if (c.Path && !*c.Path) w.tvDir->collapseAll();
+        const QPoint p = !c.Path                       ? pointOf(topFile)
+                         : std::string(c.Path).empty() ? QPoint(5, vp->height() - 2)
+                                                       : pointOf(Node(c.Path));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+        // Qt delivers drag events through the window, as the system's drag does.
+        QWindow* win = w.windowHandle();
+        const QPointF wp = vp->mapTo(&w, p);
+        QDragEnterEvent enter(wp.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(win, &enter);
+        QDragMoveEvent move(wp.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(win, &move);
+        EXPECT_EQ(move.isAccepted(), c.MoveAccepted) << (c.Path ? c.Path : "top");
+        if (c.MoveAccepted) {
+            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        }
+        QDropEvent drop(p, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &drop);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(drop.isAccepted(), c.DropAccepted) << (c.Path ? c.Path : "top");
+        EXPECT_EQ(Box.Messages, c.DropAccepted ? std::vector<std::string>{"Not implemented yet"}
+                                               : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(fs::exists(dropped));
+}
