@@ -344,3 +344,22 @@ TEST_F(ExtractTest, FilesDroppedOnAFolderAreRecognisedNotImported) {
     }
     EXPECT_TRUE(fs::exists(dropped));
 }
+
+TEST_F(ExtractTest, SelectionAndCloseWaitForTheWorkToReturn) {
+    TTestWindow& w = Start();
+    TTreeNode* tone = Node(SampleEntry::Tone);
+    w.Calls.clear();
+    bool second = true;
+    EXPECT_TRUE(w.RunWork([&] {
+        w.SelectNode(tone);
+        w.close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.Calls.empty()); // not shown yet
+        EXPECT_TRUE(w.isVisible());
+        second = w.RunWork([] {});
+    }));
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(w.Calls.empty());
+    EXPECT_EQ(w.ActivePage(), pgSound);
+    QTRY_VERIFY(!w.isVisible());
+}
