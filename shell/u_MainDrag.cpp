@@ -109,7 +109,12 @@ void TfntVorkul::startDrag(TTreeNode* Node) {
     FDragFile = file->string();
     // Qt hands files over by name when the drag starts and cannot ask for them at the
     // drop, so the entry is written now.
-    SaveNodeToFile(FDragFile, Node);
+    try {
+        SaveNodeToFile(FDragFile, Node);
+    } catch (...) {
+        std::remove(FDragFile.c_str()); // what the failed write left
+        throw;
+    }
     const TFileIdentity written = identityOf(FDragFile);
 
     auto* data = new QMimeData;
@@ -131,7 +136,9 @@ void TfntVorkul::startDrag(TTreeNode* Node) {
 }
 
 Qt::DropAction TfntVorkul::ExecDrag(QDrag* Drag) {
-    return Drag->exec(Qt::MoveAction, Qt::MoveAction); // Qt deletes the drag afterwards
+    // Move is what the drag asks for; a target that can only copy may still take the file
+    // (the file left here is removed afterwards). Qt deletes the drag when it has ended.
+    return Drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
 Qt::DropAction TfntVorkul::ImportFileGetDropEffect(const QPoint& Pos) const {

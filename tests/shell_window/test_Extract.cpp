@@ -363,3 +363,18 @@ TEST_F(ExtractTest, SelectionAndCloseWaitForTheWorkToReturn) {
     EXPECT_EQ(w.ActivePage(), pgSound);
     QTRY_VERIFY(!w.isVisible());
 }
+
+TEST_F(ExtractTest, AnEntryThatCannotBeReadStartsNoDragAndLeavesNoFile) {
+    TTestWindow& w = Start();
+    TTreeNode* broken = AddChain(Node("SFX"), {"broken.wav"}, Node(SampleEntry::Tone));
+    broken->Data->FPakFile = ArxDir + "missing.pak";
+    w.OnDrag = [](QDrag*) { return Qt::MoveAction; };
+    w.SelectNode(broken);
+    Box.Messages.clear();
+    const QPoint p = w.tvDir->visualRect(w.TreeModel->IndexOf(broken)).center();
+    sendMouse(w.tvDir->viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton);
+    sendMouse(w.tvDir->viewport(), QEvent::MouseMove, p + QPoint(0, 15), Qt::LeftButton);
+    EXPECT_EQ(w.Drags, 0);
+    EXPECT_EQ(Box.Messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(RunTempFolder() + "broken.wav"));
+}
