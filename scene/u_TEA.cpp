@@ -149,10 +149,10 @@ void T3DObject::LoadAnimation(const std::string& FileName, TArxTree& Tree) {
     for (const char* folder : TeaFolders)
         if (!node) node = FindNode(Tree, folder + TeaFileName(FileName));
     if (!node) return;
+    FAnimationFile = FileName;
     TMemoryStream s;
     AnimationNodeReader(s, node);
     FAnimation = LoadTEA(s, FLoadSounds);
-    FAnimationFile = FileName;
     FKeyFrameCount = int32_t(FAnimation->FKeyFrames.size());
 }
 

@@ -256,6 +256,11 @@ TEST_F(TeaTreeTest, FoldersInOrderAndAMissLeavesNoAnimation) {
         EXPECT_EQ(m.FAnimationFile, c.file);
         EXPECT_EQ(m.FKeyFrameCount, 1);
     }
+    // A read failure reaches the caller and leaves no animation.
+    m.LoadAnimation("walk", Tree);
+    for (auto& [node, bytes] : Bytes) bytes.resize(bytes.size() - 1);
+    EXPECT_THROW(m.LoadAnimation("walk", Tree), EFormatError);
+    EXPECT_EQ(m.FAnimation, nullptr);
 }
 
 TEST(TeaSample, FigureAnimationFitsTheFigure) {
