@@ -205,7 +205,7 @@ bool isZero(const TVector3& V) {
 
 void T3DObject::Animate(int32_t Frame) {
     if (!FAnimating || !FAnimation || (FPaused && !FStepOnce)) return;
-    const TTEA_Animation& anim = *FAnimation;
+    TTEA_Animation& anim = *FAnimation;
     const int32_t count = anim.FrameCount();
     // Nothing to play without frames or key frames.
     if (count <= 0 || anim.FKeyFrames.empty()) return;
@@ -236,8 +236,8 @@ void T3DObject::Animate(int32_t Frame) {
     }
 
     // The key frames around f.
-    const TTeaKeyFrame* prev = anim.FKeyFrames.front().get();
-    const TTeaKeyFrame* next = anim.FKeyFrames.back().get();
+    TTeaKeyFrame* prev = anim.FKeyFrames.front().get();
+    TTeaKeyFrame* next = anim.FKeyFrames.back().get();
     for (const auto& k : anim.FKeyFrames) {
         if (k->FFrame < f) {
             prev = k.get();
@@ -254,11 +254,10 @@ void T3DObject::Animate(int32_t Frame) {
         w = float((double(next->FFrame) - f) / (double(next->FFrame) - prev->FFrame));
 
     if (prev->FSample && TeaSound) {
-        auto* k = const_cast<TTeaKeyFrame*>(prev);
-        if (k->FChannel == -1)
-            k->FChannel = TeaSound->Play(-1, k->FSample);
-        else if (!TeaSound->IsPlaying(k->FChannel))
-            k->FChannel = TeaSound->Play(k->FChannel, k->FSample);
+        if (prev->FChannel == -1)
+            prev->FChannel = TeaSound->Play(-1, prev->FSample);
+        else if (!TeaSound->IsPlaying(prev->FChannel))
+            prev->FChannel = TeaSound->Play(prev->FChannel, prev->FSample);
     }
 
     const int64_t vertexCount = std::min<int64_t>(VertexCount(), int64_t(FWorkVertices.size()));
