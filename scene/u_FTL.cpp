@@ -151,9 +151,13 @@ void T3DObject::Clear() {
     if (FLoaded) {
         FLoaded = false;
         if (FOffsets[0] != -1) emptyGeometry();
-        FAnimation.reset();
-        FAnimating = false;
     }
+    // The animation goes with the model whether or not geometry was loaded.
+    FAnimation.reset();
+    FAnimationFile.clear();
+    FKeyFrameCount = 0;
+    FAnimating = false;
+    FCurrentFrame = -1;
     FBatches.clear();
     DetachAll();
     FMeshName.clear();
@@ -203,10 +207,6 @@ int32_t T3DObject::FindAction(const std::string& Name) const {
         if (upperAscii(FieldName(FActions[i].Name, sizeof FActions[i].Name)) == Name)
             return int32_t(i);
     return -1;
-}
-
-void T3DObject::Animate(int32_t Frame) {
-    (void)Frame; // posing by key frames comes with the animation reader
 }
 
 TScriptObjBase::TScriptObjBase() : FObj(std::make_unique<T3DObject>()) {}

@@ -145,7 +145,8 @@ void ApplyTransparency(float T, bool Compiled);
 
 class T3DObject;
 class TScriptObjBase;
-struct TTEA_Animation;
+class TTEA_Animation;
+class TArxTree;
 
 // One model hung at an action point of a host model; owned by the host's FAttachments.
 struct TObjetAttache {
@@ -202,8 +203,19 @@ public:
     // Removes the attachments of Guest without posing it (a guest that is being freed).
     void ForgetAttachment(const T3DObject* Guest);
 
-    // Animation (playback comes with the animation reader).
+    // Animation table and playback (u_TEA.cpp).
+    // FAnimations' value of Name (any case) := FileName; an empty FileName removes the name.
+    void SetAnimation(const std::string& Name, const std::string& FileName);
     void ClearAnimations() { FAnimations.clear(); }
+    // The names of the table in order, and the file stored under a name (empty: none).
+    std::vector<std::string> AnimationNames() const;
+    std::string AnimationFile(const std::string& Name) const;
+    // Frees the animation, then reads FileName's TEA from the animation folders of Tree
+    // (none found: no animation). Read failures pass to the caller, without an animation.
+    void LoadAnimation(const std::string& FileName, TArxTree& Tree);
+    // Switches playback; switching off returns the model to its static pose.
+    void SetAnimating(bool Value);
+    // Poses the model for Frame while playback is on.
     void Animate(int32_t Frame);
 
     // Compiled batches from the current pose; sets rmCompiled.

@@ -7,6 +7,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/SoundLib.h"
 #include "scene/u_OglView.h"
+#include "scene/u_TEA.h"
 #include "scene/u_Texture.h"
 #include "script/u_Script.h"
 #include "shell/u_Guard.h"
@@ -256,6 +257,21 @@ void TfntVorkul::ProbeOpenGL() {
     FGLContext->doneCurrent();
 }
 
+namespace {
+// Key-frame sounds of animations through the sound library.
+class TLibrarySound final : public ITeaSound {
+public:
+    TTeaSample Load(const void* Data, size_t Size) override { return SoundSampleLoad(Data, Size); }
+    int Play(int Channel, TTeaSample Sample) override {
+        return SoundPlaySound(Channel, static_cast<TSoundSample>(Sample));
+    }
+    bool IsPlaying(int Channel) override { return SoundIsPlaying(Channel); }
+    void StopAll() override { SoundStopAll(); }
+    void Free(TTeaSample Sample) override { SoundSampleFree(static_cast<TSoundSample>(Sample)); }
+};
+TLibrarySound LibrarySound;
+} // namespace
+
 void TfntVorkul::StartSoundLibrary() {
     const TSoundVersion have = SoundGetVersion();
     if (!SoundVersionOk(have)) {
@@ -270,6 +286,7 @@ void TfntVorkul::StartSoundLibrary() {
         throw EStartupAbort(1);
     }
     FSoundStarted = true;
+    TeaSound = &LibrarySound;
 }
 
 // Objects that the history, drag and drop, the 3D scene and the script engine own are
@@ -331,6 +348,7 @@ void TfntVorkul::FormClose() {
     UnregisterDropTargets();          // 5
     DoneOpenGL();                     // 6
     if (mpWav) mpWav->Player.Close(); // 7
+    if (TeaSound == &LibrarySound) TeaSound = nullptr;
     if (FSoundStarted) SoundClose();
     FSoundStarted = false;
 }

@@ -5,6 +5,8 @@
 #include "tests/support/PakFixture.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/SampleData.h"
+#include "tests/support/TeaFixture.h"
+#include "tests/support/WavFixture.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +83,35 @@ void pictureSeeds(const std::filesystem::path& dir) {
 
 } // namespace
 
+// fuzz_tea: whole TEA entries, both record forms, every block, a sample, and a cut one.
+void teaSeeds(const std::filesystem::path& dir) {
+    TTeaFixture tea;
+    tea.FrameCount = 20;
+    tea.GroupCount = 3;
+    for (int i = 0; i < 3; ++i) {
+        TTeaFixtureKeyFrame k;
+        k.Frame = i * 8;
+        k.HasMove = i == 1;
+        k.Move[1] = 64;
+        k.HasOrientation = k.HasMorph = i == 2;
+        k.HasSample = i == 1;
+        k.Sample = BuildWav(ToneSamples(440, 5));
+        k.Groups.resize(3);
+        k.Groups[size_t(i)].Rotation[2] = 0.5f;
+        k.Groups[size_t(i)].Translate[0] = 32;
+        k.Groups[size_t(i)].Zoom[1] = 0.5f;
+        tea.KeyFrames.push_back(k);
+    }
+    const std::string shortForm = BuildTea(tea);
+    put(dir, "short.tea", shortForm);
+    put(dir, "cut.tea", shortForm.substr(0, shortForm.size() - 30));
+    tea.Version = 2015;
+    tea.KeyFrames[0].MoveField = 256;
+    put(dir, "long.tea", BuildTea(tea));
+    for (const TSampleFile& f : SampleModels())
+        if (f.Path.ends_with(".tea")) put(dir, "sample.tea", f.Bytes);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_fuzz_seeds <folder>\n");
@@ -111,6 +142,7 @@ int main(int argc, char** argv) {
     put(dir / "ftl", "cut.ftl", grid.substr(0, grid.size() / 2));
     loadNodeDataSeeds(dir / "loadnodedata");
     explodeSeeds(dir / "explode");
+    teaSeeds(dir / "tea");
     pictureSeeds(dir);
     std::printf("seeds written to %s\n", argv[1]);
     return 0;

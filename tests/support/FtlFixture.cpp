@@ -1,5 +1,8 @@
 #include "tests/support/FtlFixture.h"
 
+#include "tests/support/TeaFixture.h"
+#include "tests/support/WavFixture.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -207,6 +210,31 @@ std::vector<int32_t> range(int32_t from, int32_t count) {
 
 } // namespace
 
+std::string SampleFigureNod() {
+    // The head nods forward and back about the x axis while the chest bobs; a short tone
+    // sounds when the head is down.
+    const float half = 0.17364818f; // sin 10 degrees: a 20-degree nod
+    TTeaFixture tea;
+    tea.FrameCount = 48;
+    tea.GroupCount = 2;
+    TTeaFixtureKeyFrame rest;
+    rest.Frame = 0;
+    rest.Groups.resize(2);
+    TTeaFixtureKeyFrame down = rest;
+    down.Frame = 24;
+    down.HasMove = true;
+    down.Move[1] = 4;
+    down.Groups[0].Translate[1] = 2;
+    down.Groups[1].Rotation[0] = 0.98480775f;
+    down.Groups[1].Rotation[1] = half;
+    down.HasSample = true;
+    down.Sample = BuildWav(ToneSamples(440, 120));
+    TTeaFixtureKeyFrame back = rest;
+    back.Frame = 47;
+    tea.KeyFrames = {rest, down, back};
+    return BuildTea(tea);
+}
+
 std::vector<TSampleFile> SampleModels() {
     std::vector<TSampleFile> files;
     const std::string objects = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\";
@@ -254,6 +282,7 @@ std::vector<TSampleFile> SampleModels() {
     figure.Actions = {{"head2chest", 1}, {"primary_attach", 5}, {"left_attach", 4}};
     figure.Selections = {{"chest", range(0, 8)}, {"head", range(8, 8)}};
     files.push_back({objects + "SAMPLE_FIGURE\\SAMPLE_FIGURE.FTL", BuildFtl(figure)});
+    files.push_back({"GRAPH\\obj3d\\anims\\NPC\\sample_figure_nod.tea", SampleFigureNod()});
     files.push_back({std::string(TexDir) + "sample_cloth.bmp", BuildBmp24(32, 32, [](int x, int y) {
                          return ((x / 4 + y / 4) % 2) ? 0x406090u : 0x304870u;
                      })});

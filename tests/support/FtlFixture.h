@@ -73,7 +73,10 @@ struct TSampleFile {
     std::string Path;
     std::string Bytes;
 };
+// The figure's sample animation (GRAPH\obj3d\anims\NPC\sample_figure_nod.tea): 48 frames,
+// key frames at 0, 24 (head turned 20 degrees about x, chest and root moved, a tone) and 47.
+std::string SampleFigureNod();
 // Three sample models and their textures: an opaque textured crate, a lantern with
 // transparent panes and colour-keyed bars, and a figure with groups, action points and
-// selections.
+// selections, with the figure's animation.
 std::vector<TSampleFile> SampleModels();
