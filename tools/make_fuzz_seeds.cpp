@@ -7,6 +7,7 @@
 #include "tests/support/SampleData.h"
 #include "tests/support/TeaFixture.h"
 #include "tests/support/WavFixture.h"
+#include "tests/support/ByteWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -25,16 +26,12 @@ void put(const std::filesystem::path& dir, const std::string& name, const std::s
 template <class T> std::string str(const T& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // fuzz_loadnodedata: mode byte, offset, stored size, uncompressed size, then the data block.
-void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
-}
-
 std::string recordSeed(uint8_t mode, uint32_t offset, uint32_t size, uint32_t usize,
                  const std::string& block) {
     std::string s(1, char(mode));
-    put32(s, offset);
-    put32(s, size);
-    put32(s, usize);
+    Put32(s, offset);
+    Put32(s, size);
+    Put32(s, usize);
     return s + block;
 }
 

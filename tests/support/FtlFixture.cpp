@@ -2,27 +2,13 @@
 
 #include "tests/support/TeaFixture.h"
 #include "tests/support/WavFixture.h"
+#include "tests/support/ByteWriter.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
-}
-void putI(std::string& s, int32_t v) {
-    put32(s, uint32_t(v));
-}
-void putF(std::string& s, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    put32(s, u);
-}
-void put16(std::string& s, uint16_t v) {
-    s += char(v & 0xFF);
-    s += char(v >> 8);
-}
 // Bytes the reader keeps but does not interpret: a pattern that tells records apart.
 void filler(std::string& s, size_t n, size_t record) {
     for (size_t i = 0; i < n; ++i) s += char((record * 7 + i * 3 + 1) & 0xFF);
@@ -43,58 +29,58 @@ void PatchInt32(std::string& Bytes, size_t Offset, int32_t Value) {
 std::string BuildFtl(const TFtlModel& M) {
     std::string s;
     name(s, M.Identity, 4);
-    putF(s, M.Version);
+    PutF32(s, M.Version);
     filler(s, 512, 0);
-    putI(s, M.No3DData ? -1 : int32_t(FtlFixedSize));
-    for (int i = 1; i < 6; ++i) putI(s, -1);
+    PutI32(s, M.No3DData ? -1 : int32_t(FtlFixedSize));
+    for (int i = 1; i < 6; ++i) PutI32(s, -1);
     if (M.No3DData) return s;
 
-    putI(s, int32_t(M.Vertices.size()));
-    putI(s, int32_t(M.Faces.size()));
-    putI(s, int32_t(M.Textures.size()));
-    putI(s, int32_t(M.Groups.size()));
-    putI(s, int32_t(M.Actions.size()));
-    putI(s, int32_t(M.Selections.size()));
+    PutI32(s, int32_t(M.Vertices.size()));
+    PutI32(s, int32_t(M.Faces.size()));
+    PutI32(s, int32_t(M.Textures.size()));
+    PutI32(s, int32_t(M.Groups.size()));
+    PutI32(s, int32_t(M.Actions.size()));
+    PutI32(s, int32_t(M.Selections.size()));
     filler(s, 260, 1);
     for (size_t i = 0; i < M.Vertices.size(); ++i) {
         const TFtlVertex& v = M.Vertices[i];
         filler(s, 32, i);
-        putF(s, v.X), putF(s, v.Y), putF(s, v.Z);
-        putF(s, v.NX), putF(s, v.NY), putF(s, v.NZ);
+        PutF32(s, v.X), PutF32(s, v.Y), PutF32(s, v.Z);
+        PutF32(s, v.NX), PutF32(s, v.NY), PutF32(s, v.NZ);
     }
     for (size_t i = 0; i < M.Faces.size(); ++i) {
         const TFtlFace& f = M.Faces[i];
         filler(s, 16, i);
-        for (uint16_t v : f.Vertex) put16(s, v);
-        put16(s, uint16_t(f.Texture));
-        for (float u : f.U) putF(s, u);
-        for (float v : f.V) putF(s, v);
+        for (uint16_t v : f.Vertex) Put16(s, v);
+        Put16(s, uint16_t(f.Texture));
+        for (float u : f.U) PutF32(s, u);
+        for (float v : f.V) PutF32(s, v);
         filler(s, 12, i);
-        putF(s, f.Transparency);
+        PutF32(s, f.Transparency);
         filler(s, 52, i);
     }
     for (const std::string& t : M.Textures) name(s, t, 256);
     for (size_t i = 0; i < M.Groups.size(); ++i) {
         const TFtlGroup& g = M.Groups[i];
         name(s, g.Name, 256);
-        putI(s, g.Origin);
-        putI(s, int32_t(g.Indices.size()));
+        PutI32(s, g.Origin);
+        PutI32(s, int32_t(g.Indices.size()));
         filler(s, 8, i);
     }
     for (const TFtlGroup& g : M.Groups)
-        for (int32_t v : g.Indices) putI(s, v);
+        for (int32_t v : g.Indices) PutI32(s, v);
     for (size_t i = 0; i < M.Actions.size(); ++i) {
         name(s, M.Actions[i].Name, 256);
-        putI(s, M.Actions[i].Vertex);
+        PutI32(s, M.Actions[i].Vertex);
         filler(s, 8, i);
     }
     for (size_t i = 0; i < M.Selections.size(); ++i) {
         name(s, M.Selections[i].Name, 64);
-        putI(s, int32_t(M.Selections[i].Indices.size()));
+        PutI32(s, int32_t(M.Selections[i].Indices.size()));
         filler(s, 4, i);
     }
     for (const TFtlSelection& sel : M.Selections)
-        for (int32_t v : sel.Indices) putI(s, v);
+        for (int32_t v : sel.Indices) PutI32(s, v);
     return s;
 }
 
@@ -137,20 +123,20 @@ std::string BuildBmp24(int Width, int Height, const std::function<uint32_t(int, 
     const uint32_t stride = uint32_t(Width * 3 + 3) & ~3u;
     const uint32_t image = stride * uint32_t(Height);
     std::string s = "BM";
-    put32(s, 54 + image);
-    put32(s, 0);
-    put32(s, 54);
-    put32(s, 40);
-    putI(s, Width);
-    putI(s, Height);
-    put16(s, 1);
-    put16(s, 24);
-    put32(s, 0);
-    put32(s, image);
-    put32(s, 2835);
-    put32(s, 2835);
-    put32(s, 0);
-    put32(s, 0);
+    Put32(s, 54 + image);
+    Put32(s, 0);
+    Put32(s, 54);
+    Put32(s, 40);
+    PutI32(s, Width);
+    PutI32(s, Height);
+    Put16(s, 1);
+    Put16(s, 24);
+    Put32(s, 0);
+    Put32(s, image);
+    Put32(s, 2835);
+    Put32(s, 2835);
+    Put32(s, 0);
+    Put32(s, 0);
     for (int y = Height - 1; y >= 0; --y) {
         std::string row;
         for (int x = 0; x < Width; ++x) {

@@ -1,18 +1,13 @@
 #include "tests/support/PakFixture.h"
 
 #include "archive/u_Pak.h"
+#include "tests/support/ByteWriter.h"
 
 #include <map>
 
 const char* const TestPakKey =
     "TESTKEY0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678"
     "9ABCDEFGHIJKLMNOPQRSTUVWXYZ012";
-
-namespace {
-void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
-}
-} // namespace
 
 int32_t TPakBuilder::AddData(const std::string& Bytes) {
     int32_t offset = int32_t(4 + FData.size());
@@ -23,26 +18,26 @@ int32_t TPakBuilder::AddData(const std::string& Bytes) {
 void TPakBuilder::Dir(const std::string& Name, int32_t Count) {
     FTable += Name;
     FTable += '\0';
-    put32(FTable, uint32_t(Count));
+    Put32(FTable, uint32_t(Count));
 }
 
 void TPakBuilder::File(const std::string& Name, int32_t Offset, int32_t Flags, int32_t USize,
                        int32_t Size) {
     FTable += Name;
     FTable += '\0';
-    put32(FTable, uint32_t(Offset));
-    put32(FTable, uint32_t(Flags));
-    put32(FTable, uint32_t(USize));
-    put32(FTable, uint32_t(Size));
+    Put32(FTable, uint32_t(Offset));
+    Put32(FTable, uint32_t(Flags));
+    Put32(FTable, uint32_t(USize));
+    Put32(FTable, uint32_t(Size));
 }
 
 void TPakBuilder::RawTable(const std::string& Bytes) { FTable += Bytes; }
 
 std::string TPakBuilder::Build(const std::string& Key, int64_t TableSize) const {
     std::string out;
-    put32(out, uint32_t(4 + FData.size()));
+    Put32(out, uint32_t(4 + FData.size()));
     out += FData;
-    put32(out, uint32_t(TableSize >= 0 ? uint64_t(TableSize) : FTable.size()));
+    Put32(out, uint32_t(TableSize >= 0 ? uint64_t(TableSize) : FTable.size()));
     std::string table = FTable;
     CipherTable(reinterpret_cast<uint8_t*>(table.data()), table.size(), Key);
     out += table;

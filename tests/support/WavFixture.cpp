@@ -1,34 +1,24 @@
 #include "tests/support/WavFixture.h"
+#include "tests/support/ByteWriter.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-void put16(std::string& s, uint32_t v) {
-    s += char(v & 0xFF);
-    s += char((v >> 8) & 0xFF);
-}
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-} // namespace
-
 std::string BuildWav(const std::vector<int16_t>& Samples, int SampleRate, int Channels) {
     const uint32_t dataBytes = uint32_t(Samples.size() * 2);
     std::string s = "RIFF";
-    put32(s, 36 + dataBytes);
+    Put32(s, 36 + dataBytes);
     s += "WAVEfmt ";
-    put32(s, 16);
-    put16(s, 1); // PCM
-    put16(s, uint32_t(Channels));
-    put32(s, uint32_t(SampleRate));
-    put32(s, uint32_t(SampleRate * Channels * 2));
-    put16(s, uint32_t(Channels * 2));
-    put16(s, 16);
+    Put32(s, 16);
+    Put16(s, 1); // PCM
+    Put16(s, uint32_t(Channels));
+    Put32(s, uint32_t(SampleRate));
+    Put32(s, uint32_t(SampleRate * Channels * 2));
+    Put16(s, uint32_t(Channels * 2));
+    Put16(s, 16);
     s += "data";
-    put32(s, dataBytes);
-    for (int16_t v : Samples) put16(s, uint16_t(v));
+    Put32(s, dataBytes);
+    for (int16_t v : Samples) Put16(s, uint16_t(v));
     return s;
 }
 
