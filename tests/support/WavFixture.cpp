@@ -11,10 +11,10 @@ std::string BuildWav(const std::vector<int16_t>& Samples, int SampleRate, int Ch
     s += "WAVEfmt ";
     Put32(s, 16);
     Put16(s, 1); // PCM
-    Put16(s, uint32_t(Channels));
+    Put16(s, uint16_t(Channels));
     Put32(s, uint32_t(SampleRate));
     Put32(s, uint32_t(SampleRate * Channels * 2));
-    Put16(s, uint32_t(Channels * 2));
+    Put16(s, uint16_t(Channels * 2));
     Put16(s, 16);
     s += "data";
     Put32(s, dataBytes);
