@@ -46,25 +46,26 @@ void TCamera::LookAt(const TVector3& Eye, const TVector3& Target, const TVector3
     FDirty = true;
 }
 
+// Moves eye and target together by Distance along the direction D (any length).
+void TCamera::Shift(TVector3 D, float Distance) {
+    VecNormalize(D, D);
+    VecScale(D, D, Distance);
+    VecAdd(FEye, D, FEye);
+    VecAdd(FTarget, D, FTarget);
+    FDirty = true;
+}
+
 void TCamera::MoveForward(float Distance) {
     TVector3 d;
     VecFromTo(FEye, FTarget, d);
-    VecNormalize(d, d);
-    VecScale(d, d, Distance);
-    VecAdd(FEye, d, FEye);
-    VecAdd(FTarget, d, FTarget);
-    FDirty = true;
+    Shift(d, Distance);
 }
 
 void TCamera::Strafe(float Distance) {
     TVector3 d;
     VecFromTo(FEye, FTarget, d);
     CrossProduct(d, FUp, d);
-    VecNormalize(d, d);
-    VecScale(d, d, Distance);
-    VecAdd(FEye, d, FEye);
-    VecAdd(FTarget, d, FTarget);
-    FDirty = true;
+    Shift(d, Distance);
 }
 
 void TCamera::UpdateLens() {

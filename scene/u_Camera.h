@@ -31,6 +31,9 @@ public:
     bool FDirty = false;
     float FNear = 0, FFar = 0, FFov = 0, FAspect = 0;
     int32_t FObserverOffset[3]{};
+
+private:
+    void Shift(TVector3 D, float Distance);
 };
 
 // The single camera; none until the OpenGL start-up makes it (ResetCamera for tests).
