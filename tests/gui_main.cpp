@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -25,6 +26,13 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:swrast_dri.so\n"
            "leak:libLLVM-15.so\n"
            "leak:libfontconfig.so\n";
+}
+
+// The window tests keep the software renderer's threads running until the process ends,
+// and LeakSanitizer's stop-the-world tracer can crash on them under load: those programs
+// run without the leak check (the offscreen ones keep it).
+extern "C" int __lsan_is_turned_off() {
+    return std::string_view(VORKUL_TEST_QPA) == "xcb";
 }
 
 int main(int argc, char** argv) {
