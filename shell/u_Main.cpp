@@ -145,8 +145,9 @@ void TfntVorkul::BuildLayout() {
     connect(tvDir, &QTreeView::doubleClicked, this, [this] { Guard([&] { tvDirDblClick(); }); });
     tvDir->viewport()->installEventFilter(this);
 
-    // The tree's popup menu ("Teleport to" comes first once the history has it).
+    // The tree's popup menu, "Teleport to" first.
     popoTV = new QMenu(this);
+    BuildTeleportMenu();
     mnuDeleteUserFile = popoTV->addAction("Delete user file");
     mnuExtractAll = popoTV->addAction("Extract All data");
     connect(mnuDeleteUserFile, &QAction::triggered, this,
@@ -224,6 +225,7 @@ void TfntVorkul::BuildLayout() {
     pnlNavigate = new QWidget(this);
     pnlNavigate->setFixedSize(55, 27);
     pnlNavigate->hide();
+    BuildNavigateButtons();
 
     timerBlink = new QTimer(this);
     timerBlink->setInterval(750);
@@ -293,7 +295,10 @@ void TfntVorkul::StartSoundLibrary() {
 // made at these steps once their code is part of the program.
 // Objects that the history, drag and drop, the level and the script view own are made at
 // these steps once their code is part of the program.
-void TfntVorkul::CreateHistory() {} // FPredList and FNextList, empty
+void TfntVorkul::CreateHistory() {
+    FPredList.clear();
+    FNextList.clear();
+}
 // ImportFile on tvDir; the form itself (DropDummy) accepts nothing, as a QWidget does not.
 void TfntVorkul::RegisterDropTargets() {
     tvDir->setAcceptDrops(true);
@@ -354,7 +359,10 @@ void TfntVorkul::FormClose() {
 }
 
 void TfntVorkul::StopRunningScript() {} // FCurLine := -1 and one pass of pending events
-void TfntVorkul::FreeHistory() {}       // every TPredInfo of both lists
+void TfntVorkul::FreeHistory() {
+    FPredList.clear();
+    FNextList.clear();
+}
 
 void TfntVorkul::FreeScript() {
     if (!FScriptFromLevel) delete FScript;

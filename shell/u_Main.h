@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -62,6 +63,17 @@ std::string DispatchExtension(const std::string& NodeText);
 // The icon index of a node (folders by their expanded state).
 int TreeImageIndex(const TTreeNode* Node, bool Expanded);
 
+// A position the history goes back or forward to.
+class TPredInfo {
+public:
+    uint8_t Kind = 2;          // 1: on the "Script" page with the script view's rows; 2: any other
+    TTreeNode* Node = nullptr; // the node selected then (not owned)
+    int ItemIndex = 0;         // the script view's caret row (kind 1)
+    int TopIndex = 0;          // the script view's first visible row (kind 1)
+    QWidget* Page = nullptr;   // the page active then (not owned)
+};
+using TPredList = std::vector<std::unique_ptr<TPredInfo>>; // head (newest) at index 0
+
 class TfntVorkul : public QMainWindow {
     Q_OBJECT
 public:
@@ -103,6 +115,19 @@ public:
     void mpWavClick(TMPBtnType Button, bool& DoDefault);
     void FormResize();
 
+    // ---- navigation history ----
+    void PushPred();
+    void PushNext();
+    void ClearNext();
+    void RestorePosition(const TPredInfo& Entry);
+    void imgPred_OnClick(); // Back
+    void imgNext_OnClick(); // Forward
+    void TeleportTo(QAction* Sender);
+    // A selection made by the program: the history stays (the dispatch runs).
+    void ProgramSelect(TTreeNode* Node);
+    const TPredList& PredList() const { return FPredList; }
+    const TPredList& NextList() const { return FNextList; }
+
     // Selects a node as the program does (runs the dispatch).
     void SelectNode(TTreeNode* Node);
     TTreeNode* SelectedNode() const;
@@ -132,6 +157,11 @@ public:
     TMediaPlayerBar* mpWav = nullptr;
     QWidget* pnlZapLevel = nullptr;
     QWidget* pnlNavigate = nullptr;
+    QLabel* imgPred_Off = nullptr;
+    QLabel* imgNext_Off = nullptr;
+    QLabel* imgPred_On = nullptr; // Back
+    QLabel* imgNext_On = nullptr; // Forward
+    QMenu* mnuTeleport = nullptr; // "Teleport to"
     QTimer* timerBlink = nullptr;
     QTimer* FPSTimer = nullptr; // pnlOgl's
     QMenu* popoTV = nullptr;
@@ -168,6 +198,9 @@ private:
     void ProbeOpenGL();
     void StartSoundLibrary();
     void CreateHistory();
+    void BuildNavigateButtons();
+    void BuildTeleportMenu();
+    TPredInfo* CurrentPosition() const;
     void RegisterDropTargets();
     void InitOpenGL();
     void CreateLevel();
@@ -215,6 +248,8 @@ private:
     TScriptObj* FScript = nullptr; // the shown script object (the level's while FScriptFromLevel)
     std::string FCaptionText;
     bool FKeepHistory = true;
+    TPredList FPredList; // Back
+    TPredList FNextList; // Forward
     bool FScriptFromLevel = false;
     bool F3DFocus = false;
     bool FPicking = false;

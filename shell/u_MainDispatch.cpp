@@ -149,7 +149,6 @@ void TfntVorkul::applyPages() {
 }
 
 // Resets that the script engine, the 3D scene, the history and the hint window fill in.
-void TfntVorkul::ClearHistory() {}        // ClearHistory of the back and forward lists
 void TfntVorkul::ClearScriptRows() {}     // Memo's row count := 0
 void TfntVorkul::ClearLevel() {}          // FLevel.Clear
 void TfntVorkul::FreeHintWindow() {}      // fntHint freed

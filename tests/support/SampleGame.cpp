@@ -23,6 +23,11 @@ const char* const Overridden = "GRAPH\\interface\\misc\\notice.txt";
 const char* const LooseOnly = "Save\\readme_loose.txt";
 const char* const Script = "GRAPH\\obj3d\\interactive\\NPC\\goblin_base\\goblin_base.asl";
 const char* const Hidden = "GRAPH\\interface\\misc\\design.doc";
+const char* const Player = "GRAPH\\obj3d\\interactive\\Player\\Player.asl";
+const char* const Carlo =
+    "GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base_0063\\human_base.asl";
+const char* const Pog =
+    "GRAPH\\obj3d\\interactive\\NPC\\Troll_base\\Troll_base_0016\\Troll_base.asl";
 } // namespace SampleEntry
 
 namespace {
@@ -184,6 +189,11 @@ TSampleGame WriteSampleGame(const fs::path& Folder) {
         {"GRAPH\\interface\\misc\\Alpha.txt", "first of two names equal but for case\r\n"},
         {SampleEntry::Script, script("goblin")},
         {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl", script("human")},
+        // Three of the characters "Teleport to" names (the others are missing, as in an
+        // incomplete installation).
+        {SampleEntry::Player, script("player")},
+        {SampleEntry::Carlo, script("carlo")},
+        {SampleEntry::Pog, script("pog")},
         {SampleEntry::Tone, BuildWav(ToneSamples(440.0, 1500))},
         {"SFX\\AMBIANCE\\amb_low_hum.wav", BuildWav(ToneSamples(110.0, 3000, 22050, 0.3))},
         {"SPEECH\\english\\hello.wav", BuildWav(ToneSamples(660.0, 400))},

@@ -25,4 +25,7 @@ extern const char* const Overridden; // an archive entry with a loose copy (othe
 extern const char* const LooseOnly;  // a file found only on disk
 extern const char* const Script;     // a script
 extern const char* const Hidden;     // a ".doc" entry the tree leaves out
+extern const char* const Player;     // characters' scripts that "Teleport to" jumps to
+extern const char* const Carlo;
+extern const char* const Pog;
 } // namespace SampleEntry
