@@ -122,6 +122,7 @@ public:
     void RestorePosition(const TPredInfo& Entry);
     void imgPred_OnClick(); // Back
     void imgNext_OnClick(); // Forward
+    void StepHistory(TPredList& From, QLabel* On, QLabel* Off, void (TfntVorkul::*Keep)());
     void TeleportTo(QAction* Sender);
     // A selection made by the program: the history stays (the dispatch runs).
     void ProgramSelect(TTreeNode* Node);

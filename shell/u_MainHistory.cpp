@@ -247,26 +247,25 @@ void TfntVorkul::RestorePosition(const TPredInfo& Entry) {
     // Kind 1 also sets the script view's rows and debugger buttons once that view exists.
 }
 
-void TfntVorkul::imgPred_OnClick() {
-    if (FWorking || FPredList.empty()) return;
-    std::unique_ptr<TPredInfo> entry = std::move(FPredList.front());
-    FPredList.erase(FPredList.begin());
-    setButton(imgPred_On, imgPred_Off, !FPredList.empty());
-    if (!FPredList.empty() && FPredList.front()->Node)
-        imgPred_On->setToolTip(ToQString(FPredList.front()->Node->Text));
-    PushNext();
+// One step back or forward: the newest entry of From is restored, and the position left
+// behind goes onto the other list (Keep).
+void TfntVorkul::StepHistory(TPredList& From, QLabel* On, QLabel* Off,
+                             void (TfntVorkul::*Keep)()) {
+    if (FWorking || From.empty()) return;
+    std::unique_ptr<TPredInfo> entry = std::move(From.front());
+    From.erase(From.begin());
+    setButton(On, Off, !From.empty());
+    if (!From.empty() && From.front()->Node) On->setToolTip(ToQString(From.front()->Node->Text));
+    (this->*Keep)();
     RestorePosition(*entry);
 }
 
+void TfntVorkul::imgPred_OnClick() {
+    StepHistory(FPredList, imgPred_On, imgPred_Off, &TfntVorkul::PushNext);
+}
+
 void TfntVorkul::imgNext_OnClick() {
-    if (FWorking || FNextList.empty()) return;
-    std::unique_ptr<TPredInfo> entry = std::move(FNextList.front());
-    FNextList.erase(FNextList.begin());
-    setButton(imgNext_On, imgNext_Off, !FNextList.empty());
-    if (!FNextList.empty() && FNextList.front()->Node)
-        imgNext_On->setToolTip(ToQString(FNextList.front()->Node->Text));
-    PushPred();
-    RestorePosition(*entry);
+    StepHistory(FNextList, imgNext_On, imgNext_Off, &TfntVorkul::PushPred);
 }
 
 void TfntVorkul::TeleportTo(QAction* Sender) {
