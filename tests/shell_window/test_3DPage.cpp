@@ -27,6 +27,8 @@ namespace {
 const char* const Crate = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_CRATE\\SAMPLE_CRATE.FTL";
 const char* const Lantern =
     "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_LANTERN\\SAMPLE_LANTERN.FTL";
+const char* const Figure =
+    "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_FIGURE\\SAMPLE_FIGURE.FTL";
 const char* const Far = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\FAR_AWAY\\FAR_AWAY.FTL";
 constexpr uint32_t FarColour = 0x30C050;
 
@@ -45,14 +47,10 @@ void addFarArchive(const TSampleGame& g) {
     std::ofstream(g.Folder / "far.pak", std::ios::binary) << BuildPak(entries, g.Key);
 }
 
-// What the X server shows of the 3D panel (the window's composited pixels, not the panel's
-// own framebuffer), for a person to look at: other windows on the same display may cover it.
+// What the X server shows of the window (its composited pixels, not the panel's own
+// framebuffer), for a person to look at: other windows on the same display may cover it.
 QImage onScreen(TfntVorkul& w) {
-    const QPixmap shot = w.screen()->grabWindow(w.winId());
-    const QPoint at = pnlOgl->mapTo(&w, QPoint(0, 0));
-    const qreal r = shot.devicePixelRatio();
-    return shot.toImage().copy(QRect(QPoint(int(at.x() * r), int(at.y() * r)),
-                                     QSize(int(pnlOgl->width() * r), int(pnlOgl->height() * r))));
+    return w.screen()->grabWindow(w.winId()).toImage();
 }
 
 // The panel's own last frame without its alpha (the clear colour has alpha 0).
@@ -68,10 +66,19 @@ QColor buttonFace() {
     return QColor(r, g, b);
 }
 
-// A screenshot of the panel for a person to look at, into the folder named by VORKUL_SHOTS.
+// Screenshots of the window and of its 3D panel for a person to look at, into the folder
+// named by VORKUL_SHOTS.
 void keepScreen(TfntVorkul& w, const char* Name) {
-    if (const char* dir = std::getenv("VORKUL_SHOTS"))
-        onScreen(w).save(QString::fromUtf8(dir) + "/" + QString::fromUtf8(Name) + ".png");
+    const char* dir = std::getenv("VORKUL_SHOTS");
+    if (!dir) return;
+    const QImage shot = onScreen(w);
+    const QString base = QString::fromUtf8(dir) + "/" + QString::fromUtf8(Name);
+    shot.save(base + "-window.png");
+    const QPoint at = pnlOgl->mapTo(&w, QPoint(0, 0));
+    const qreal r = shot.devicePixelRatio();
+    shot.copy(QRect(QPoint(int(at.x() * r), int(at.y() * r)),
+                    QSize(int(pnlOgl->width() * r), int(pnlOgl->height() * r))))
+        .save(base + ".png");
 }
 
 // The number of pixels in which two frames of one size differ (all of them for two sizes).
@@ -202,10 +209,18 @@ TEST_F(WindowTest, SelectedModelIsFramedWhereverItIs) {
         << shot.pixelColor(shot.width() / 2, shot.height() / 2).name().toStdString();
     EXPECT_TRUE(near(shot.pixelColor(2, 2), buttonFace()));
 
-    // The sample crate at the origin is framed again afterwards.
-    w.SelectNode(Node(Crate));
-    EXPECT_FLOAT_EQ(Camera->FEye.z, w.ShownScript()->FObj->FCenter.z - 2);
-    EXPECT_FLOAT_EQ(Camera->FTarget.x, w.ShownScript()->FObj->FCenter.x);
+    // The sample figure (its centre above the origin) is framed afterwards, head included.
+    w.SelectNode(Node(Figure));
+    const TVector3 f = w.ShownScript()->FObj->FCenter;
+    EXPECT_LT(f.y, 0);
+    EXPECT_FLOAT_EQ(Camera->FEye.y, f.y);
+    EXPECT_FLOAT_EQ(Camera->FEye.z, f.z - 2);
+    EXPECT_FLOAT_EQ(Camera->FTarget.y, f.y);
+    QTest::qWait(250);
+    keepScreen(w, "figure");
+    const QImage figure = panelFrame();
+    EXPECT_TRUE(near(figure.pixelColor(figure.width() / 2, 1), buttonFace()))
+        << "the figure's head reaches the top edge";
 }
 
 // The caption's base text is the window's: what the level drawing writes there is the caption
