@@ -36,7 +36,10 @@ uint32_t TTexProvider::GetTexture(const std::string& Name) {
         TTexPixels pixels;
         FDecode(node, pixels);
         ++FDecodeCount;
-        if (MakeGLCurrent()) texture = CreateGLTexture(pixels);
+        if (MakeGLCurrent()) {
+            texture = CreateGLTexture(pixels);
+            glFlush(); // the other contexts of the share group see it whole
+        }
     } catch (const std::exception&) {
         texture = 0; // remembered until the next Clear, so drawing does not retry every frame
     }
