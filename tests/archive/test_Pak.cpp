@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <set>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -265,12 +264,12 @@ TEST_F(PakLoadTest, HundredThousandFolderLevels) {
     EXPECT_EQ(Node(path), f);
     tree.SortAll(CompareTreeNodes);
     size_t seen = 0;
-    bool parentsAfterChildren = true;
-    std::set<const TTreeNode*> gone;
+    bool parentsAfterChildren = true; // each folder here holds one node
+    const TTreeNode* previous = nullptr;
     tree.OnDeletion = [&](TTreeNode* n) {
         ++seen;
-        for (TTreeNode* c : n->Children) parentsAfterChildren &= gone.count(c) == 1;
-        gone.insert(n);
+        if (!n->Children.empty()) parentsAfterChildren &= previous == n->Children.front();
+        previous = n;
     };
     tree.Clear();
     tree.OnDeletion = nullptr;
@@ -278,7 +277,12 @@ TEST_F(PakLoadTest, HundredThousandFolderLevels) {
     EXPECT_TRUE(parentsAfterChildren) << "a node's children are deleted before it";
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 5.0) << "the folder walk must be linear in the path's length";
+#if defined(__SANITIZE_ADDRESS__)
+    const double limit = 20; // a debug build with every access checked
+#else
+    const double limit = 3;
+#endif
+    EXPECT_LT(seconds, limit) << "the folder walk must be linear in the path's length";
 }
 
 // A loading frees the tree it replaces: nothing the path index remembered may answer after.
