@@ -66,9 +66,7 @@ struct TChannel {
 uint32_t rgb(uint32_t v, const TChannel& r, const TChannel& g, const TChannel& b) {
     return 0xFF000000u | r(v) << 16 | g(v) << 8 | b(v);
 }
-} // namespace
 
-namespace {
 QImage newImage(int Width, int Height, QImage::Format Format) {
     return QImage(Width, Height, Format);
 }
