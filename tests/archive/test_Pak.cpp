@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -247,7 +247,7 @@ TEST_F(PakLoadTest, HundredThousandFolderLevels) {
     const int levels = 100000;
     game.Write("deep.pak", BuildDeepPak(levels, TestPakKey));
     const std::string path = DeepFolderPath(levels) + "\\deep.txt";
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock(); // processor time: the machine may be busy
     LoadPaks(game.Dir(), tree, {});
     ASSERT_EQ(tree.Count(), size_t(levels) + 1);
     TTreeNode* f = Node(path);
@@ -275,8 +275,7 @@ TEST_F(PakLoadTest, HundredThousandFolderLevels) {
     tree.OnDeletion = nullptr;
     EXPECT_EQ(seen, size_t(levels) + 1);
     EXPECT_TRUE(parentsAfterChildren) << "a node's children are deleted before it";
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
 #if defined(__SANITIZE_ADDRESS__)
     const double limit = 20; // a debug build with every access checked
 #else
