@@ -101,10 +101,10 @@ void TfntVorkul::FormCreate() {
     SetTextureTree();      // 17
     FPicking = false;      // 18
     // 19: an error while reading the archives is reported and the window opens.
-    // Without a game folder there is nothing to read. The path index starts afresh with
-    // the tree it indexes.
+    // Without a game folder only a parameter's archives are read. The path index starts
+    // afresh with the tree it indexes.
     PathIndex.Reset();
-    if (!ArxDir.empty()) Guard([&] { LoadPaks(ArxDir, FArxTree); });
+    if (HasArchivesToLoad(ArxDir, CommandLineParams)) Guard([&] { LoadPaks(ArxDir, FArxTree); });
     connect(nbView, &QTabWidget::currentChanged, this,
             [this](int index) { Guard([&] { nbViewChange(index); }); });
 }

@@ -328,6 +328,26 @@ TEST_F(WindowTest, ArchiveErrorIsShownAndTheWindowOpens) {
     EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo});
 }
 
+// With no game folder, the archive the command line names is still read.
+TEST_F(WindowTest, CommandLineArchiveLoadsWithoutAGameFolder) {
+    TTempDir wine, other;
+    setenv("WINEPREFIX", wine.Path().c_str(), 1); // no registry to find a folder in
+    std::ofstream(Game.Settings) << "[Pak]\nKey=" << Game.Key << "\n";
+    const std::string pak = other.Dir() + "mine.pak";
+    std::ofstream(pak, std::ios::binary) << BuildPak({{"MINE\\entry.txt", "x"}}, Game.Key);
+    const std::vector<std::string> saved = CommandLineParams;
+    CommandLineParams = {pak};
+    TTestWindow& w = Start();
+    CommandLineParams = saved;
+    unsetenv("WINEPREFIX");
+    EXPECT_EQ(ArxDir, "");
+    EXPECT_TRUE(Box.Messages.empty());
+    TTreeNode* n = FindNodeExact(w.ArxTree(), "MINE\\entry.txt");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Data->FPakFile, pak);
+    EXPECT_EQ(w.ArxTree().Count(), 2u);
+}
+
 // The real window shows a selected picture: its pixels reach the screen, centred.
 TEST_F(WindowTest, SelectedPictureIsOnTheScreen) {
     TTestWindow& w = Start();
