@@ -231,7 +231,7 @@ TEST_F(WindowTest, VisibleRoomCaptionLastsAcrossPageChanges) {
     ASSERT_EQ(w.ActivePage(), pg3D);
     pnlOgl->LevelLoaded = [] { return true; };
     pnlOgl->DrawLevel = [](int32_t) { return int32_t(7); };
-    QTest::qWait(700);
+    WaitFor([&] { return w.windowTitle().toStdString().rfind("7 [", 0) == 0; });
     EXPECT_EQ(w.CaptionText(), "7");
     EXPECT_EQ(w.windowTitle().toStdString().rfind("7 [", 0), 0u) << w.windowTitle().toStdString();
     w.nbView->setCurrentIndex(pgInfo);
@@ -240,7 +240,7 @@ TEST_F(WindowTest, VisibleRoomCaptionLastsAcrossPageChanges) {
     QTest::qWait(600);
     EXPECT_EQ(w.windowTitle().toStdString(), "7") << "the frame rate shows off the 3D page";
     w.nbView->setCurrentIndex(pg3D);
-    QTest::qWait(700);
+    WaitFor([&] { return w.windowTitle().toStdString().rfind("7 [", 0) == 0; });
     EXPECT_EQ(w.windowTitle().toStdString().rfind("7 [", 0), 0u) << w.windowTitle().toStdString();
     pnlOgl->LevelLoaded = nullptr;
     pnlOgl->DrawLevel = nullptr;

@@ -402,7 +402,8 @@ TEST_F(WindowTest, SelectedModelIsDrawnOnThe3DPage) {
     ASSERT_TRUE(w.ShownScript()->FObj->FLoaded);
     ASSERT_NE(pnlOgl, nullptr);
     EXPECT_TRUE(w.FPSTimer->isActive());
-    QTest::qWait(700); // frames, and one frame-rate caption
+    // Frames, and one frame-rate caption (slow under load: wait for it, within reason).
+    WaitFor([&] { return w.windowTitle().toStdString() != w.CaptionText(); });
     EXPECT_NE(w.windowTitle().toStdString(), w.CaptionText());
     EXPECT_EQ(w.windowTitle().toStdString().rfind(w.CaptionText(), 0), 0u);
     const QImage frame = pnlOgl->grabFramebuffer();
