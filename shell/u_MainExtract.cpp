@@ -33,8 +33,15 @@ void TfntVorkul::mnuDeleteUserFileClick() {
     const auto file = userFileOf(node);
     if (!file) return;
     ITrash& trash = FOptions.Trash ? *FOptions.Trash : DesktopTrash();
-    trash.MoveToTrash(file->string()); // the outcome shows in the icon and the pages
-    tvDir->viewport()->update();       // the icon follows the disk
+    // The file stays where it is when it cannot go to the trash; the user is told.
+    if (!trash.MoveToTrash(file->string())) {
+        std::string text = "Unable to move " + FromQString(QString::fromStdString(file->string())) +
+                           " to the trash.";
+        if (const std::string why = trash.LastError(); !why.empty())
+            text += "\r\n" + FromQString(QString::fromStdString(why));
+        ShowMessage(text);
+    }
+    tvDir->viewport()->update(); // the icon follows the disk
     tvDirChange(node);
 }
 
