@@ -197,7 +197,6 @@ std::optional<fs::path> GuardedPath(const std::string& base, const std::string& 
     // Folders reached through links could still lead elsewhere: compare canonical forms.
     // Over a run, each folder's form is found once; a name that is a link itself is
     // followed every time.
-    std::error_code ec;
     auto rootStr = Listings ? Listings->Canonical(root) : canonicalText(root);
     std::string curStr;
     if (Listings && !Listings->IsLink(cur))
