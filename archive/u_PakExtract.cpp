@@ -12,6 +12,7 @@ std::vector<std::string> ExtractTree(TTreeNode* First, const std::string& Target
     // Each folder, of the target or of the game, is read once for the whole run, not once
     // per name looked up in it.
     TFolderListings listings;
+    const TArchiveReadScope archives; // and each archive opened once
     // Kept on a stack of our own, so deep or wide trees need no deep recursion.
     struct TStep {
         TTreeNode* Node;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,7 +85,24 @@ void readRange(const TReadFile& f, uint64_t FileSize, uint64_t Offset, uint64_t 
 
 // The stored bytes of an archive entry. Offsets and sizes are 32-bit fields; a negative
 // value read as signed is a huge one here and fails the range check.
+// The archives a TArchiveReadScope keeps open, by file name (none: no scope).
+struct TOpenArchive {
+    TReadFile File;
+    uint64_t Size;
+};
+std::unordered_map<std::string, TOpenArchive>* OpenArchives = nullptr;
+
 void readStored(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size) {
+    if (OpenArchives) {
+        auto it = OpenArchives->find(PakFile);
+        if (it == OpenArchives->end()) {
+            uint64_t fileSize = 0;
+            TReadFile f = openForRead(PakFile, fileSize);
+            it = OpenArchives->emplace(PakFile, TOpenArchive{std::move(f), fileSize}).first;
+        }
+        readRange(it->second.File, it->second.Size, uint32_t(Offset), uint32_t(Size), Dest);
+        return;
+    }
     uint64_t fileSize = 0;
     const TReadFile f = openForRead(PakFile, fileSize);
     readRange(f, fileSize, uint32_t(Offset), uint32_t(Size), Dest);
@@ -98,6 +116,19 @@ void readLoose(TMemoryStream& Dest, const std::string& FileName) {
 }
 
 } // namespace
+
+TArchiveReadScope::TArchiveReadScope() {
+    if (!OpenArchives) {
+        OpenArchives = new std::unordered_map<std::string, TOpenArchive>;
+        FOwner = true;
+    }
+}
+
+TArchiveReadScope::~TArchiveReadScope() {
+    if (!FOwner) return;
+    delete OpenArchives;
+    OpenArchives = nullptr;
+}
 
 uint64_t MaxExplodedSize(uint64_t Size) {
     // After the two header bytes, a copy of the longest length (518) costs at least 22 bits:

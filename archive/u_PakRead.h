@@ -23,6 +23,20 @@ void LoadNodeDataRaw(TMemoryStream& Dest, TTreeNode* Node,
 void SaveNodeToFile(const std::string& FileName, TTreeNode* Node,
                     TFolderListings* Listings = nullptr);
 
+// While one exists, the archives read from stay open, so a run of many reads (an
+// extraction) opens each archive once; they close when it ends. Scopes may nest (the
+// outermost one owns the open archives).
+class TArchiveReadScope {
+public:
+    TArchiveReadScope();
+    ~TArchiveReadScope();
+    TArchiveReadScope(const TArchiveReadScope&) = delete;
+    TArchiveReadScope& operator=(const TArchiveReadScope&) = delete;
+
+private:
+    bool FOwner = false;
+};
+
 // Unpacks the imploded data of Source from its position into Dest at Dest's position; both
 // positions advance. Never raises for corrupt data: the output just ends early.
 void Explode(TMemoryStream& Source, TMemoryStream& Dest);
