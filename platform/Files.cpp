@@ -134,9 +134,8 @@ std::optional<fs::path> TFolderListings::Match(const fs::path& dir, const std::s
     return std::nullopt;
 }
 
-bool TFolderListings::IsLink(const fs::path& path) {
-    const TListing& names = listing(path.parent_path());
-    const std::string name = path.filename().string();
+bool TFolderListings::IsLink(const fs::path& dir, const std::string& name) {
+    const TListing& names = listing(dir);
     const auto named = names.find(UpperCase(DiskNameToCp1252(name)));
     if (named == names.end()) return false;
     for (const TDirEntry& e : named->second)
@@ -188,9 +187,10 @@ std::optional<fs::path> GuardedPath(const std::string& base, const std::string& 
     for (const auto& c : parts)
         if (!SafeComponent(c)) return std::nullopt;
     fs::path root = BaseFolder(base);
-    fs::path cur = root;
+    fs::path cur = root, parent = root;
     for (size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
+        if (last) parent = cur;
         const std::optional<fs::path> existing = matchChild(cur, parts[i], !last, Listings);
         cur = existing ? *existing : cur / Cp1252ToUtf8(parts[i]);
     }
@@ -199,10 +199,11 @@ std::optional<fs::path> GuardedPath(const std::string& base, const std::string& 
     // followed every time.
     auto rootStr = Listings ? Listings->Canonical(root) : canonicalText(root);
     std::string curStr;
-    if (Listings && !Listings->IsLink(cur))
-        curStr = Listings->Canonical(cur.parent_path()) + "/" + cur.filename().string();
-    else
-        curStr = canonicalText(cur);
+    if (Listings) {
+        const std::string name = cur.filename().string();
+        if (!Listings->IsLink(parent, name)) curStr = Listings->Canonical(parent) + "/" + name;
+    }
+    if (curStr.empty()) curStr = canonicalText(cur);
     if (!rootStr.empty() && rootStr.back() != '/') rootStr += '/';
     if (curStr.compare(0, rootStr.size(), rootStr) != 0) return std::nullopt;
     return cur;

@@ -52,8 +52,8 @@ public:
     std::string Canonical(const fs::path& dir);
     // How many folders were read from disk.
     size_t Reads() const { return FReads; }
-    // True when the listing of path's folder shows path as a symbolic link.
-    bool IsLink(const fs::path& path);
+    // True when the listing of dir shows name (as on disk) as a symbolic link.
+    bool IsLink(const fs::path& dir, const std::string& name);
     // Folders known to exist: made by the run or found there.
     bool IsMadeFolder(const fs::path& dir) const;
     void MadeFolder(const fs::path& dir);
