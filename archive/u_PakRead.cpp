@@ -5,11 +5,15 @@
 #include "platform/Text1252.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,53 +37,98 @@ public:
     TCmpCall& operator=(const TCmpCall&) = delete;
 };
 
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// An open file descriptor, closed with its holder.
+class TReadFile {
+public:
+    explicit TReadFile(int Fd) : FFd(Fd) {}
+    ~TReadFile() {
+        if (FFd >= 0) ::close(FFd);
+    }
+    TReadFile(TReadFile&& Other) noexcept : FFd(Other.FFd) { Other.FFd = -1; }
+    TReadFile(const TReadFile&) = delete;
+    TReadFile& operator=(const TReadFile&) = delete;
+    int Fd() const { return FFd; }
+
+private:
+    int FFd;
 };
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
 [[noreturn]] void readError() {
     throw EStreamError("Stream read error");
 }
 
 // Opens a file for reading and gives its size.
-TFilePtr openForRead(const std::string& FileName, uint64_t& FileSize) {
-    TFilePtr f(std::fopen(FileName.c_str(), "rb"));
-    if (!f) throw EStreamError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) readError();
-    long end = std::ftell(f.get());
-    if (end < 0) readError();
-    FileSize = uint64_t(end);
+TReadFile openForRead(const std::string& FileName, uint64_t& FileSize) {
+    TReadFile f(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.Fd() < 0)
+        throw EStreamError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(f.Fd(), &st) != 0 || st.st_size < 0) readError();
+    FileSize = uint64_t(st.st_size);
     return f;
 }
 
 // Dest := Count bytes of the file at Offset; the range is checked against the file's size
 // before Dest is sized.
-void readRange(std::FILE* f, uint64_t FileSize, uint64_t Offset, uint64_t Count,
+void readRange(const TReadFile& f, uint64_t FileSize, uint64_t Offset, uint64_t Count,
                TMemoryStream& Dest) {
     if (Offset > FileSize || Count > FileSize - Offset) readError();
     Dest.SetSizeForOverwrite(int64_t(Count));
-    if (!Count) return;
-    if (std::fseek(f, long(Offset), SEEK_SET) != 0) readError();
-    if (std::fread(Dest.Memory(), 1, size_t(Count), f) != Count) readError();
+    uint8_t* to = Dest.Memory();
+    for (uint64_t done = 0; done < Count;) {
+        const ssize_t n = ::pread(f.Fd(), to + done, size_t(Count - done), off_t(Offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) readError(); // an error, or the file ended early
+        done += uint64_t(n);
+    }
 }
 
 // The stored bytes of an archive entry. Offsets and sizes are 32-bit fields; a negative
 // value read as signed is a huge one here and fails the range check.
+// The archives a TArchiveReadScope keeps open, by file name (none: no scope).
+struct TOpenArchive {
+    TReadFile File;
+    uint64_t Size;
+};
+std::unordered_map<std::string, TOpenArchive>* OpenArchives = nullptr;
+
 void readStored(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size) {
+    if (OpenArchives) {
+        auto it = OpenArchives->find(PakFile);
+        if (it == OpenArchives->end()) {
+            uint64_t fileSize = 0;
+            TReadFile f = openForRead(PakFile, fileSize);
+            it = OpenArchives->emplace(PakFile, TOpenArchive{std::move(f), fileSize}).first;
+        }
+        readRange(it->second.File, it->second.Size, uint32_t(Offset), uint32_t(Size), Dest);
+        return;
+    }
     uint64_t fileSize = 0;
-    TFilePtr f = openForRead(PakFile, fileSize);
-    readRange(f.get(), fileSize, uint32_t(Offset), uint32_t(Size), Dest);
+    const TReadFile f = openForRead(PakFile, fileSize);
+    readRange(f, fileSize, uint32_t(Offset), uint32_t(Size), Dest);
 }
 
 // The whole content of a loose copy.
 void readLoose(TMemoryStream& Dest, const std::string& FileName) {
     uint64_t fileSize = 0;
-    TFilePtr f = openForRead(FileName, fileSize);
-    readRange(f.get(), fileSize, 0, fileSize, Dest);
+    const TReadFile f = openForRead(FileName, fileSize);
+    readRange(f, fileSize, 0, fileSize, Dest);
 }
 
 } // namespace
+
+TArchiveReadScope::TArchiveReadScope() {
+    if (!OpenArchives) {
+        OpenArchives = new std::unordered_map<std::string, TOpenArchive>;
+        FOwner = true;
+    }
+}
+
+TArchiveReadScope::~TArchiveReadScope() {
+    if (!FOwner) return;
+    delete OpenArchives;
+    OpenArchives = nullptr;
+}
 
 uint64_t MaxExplodedSize(uint64_t Size) {
     // After the two header bytes, a copy of the longest length (518) costs at least 22 bits:
@@ -127,9 +176,9 @@ bool IsImploded(TMemoryStream& Stream) {
 }
 
 void ReadEntry(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size,
-               int32_t, int32_t USize, const std::string& Path) {
+               int32_t, int32_t USize, const std::string& Path, TFolderListings* Listings) {
     TMemoryStream temp;
-    if (auto loose = ResolveCaseless(ArxDir, Path))
+    if (auto loose = ResolveCaseless(ArxDir, Path, Listings))
         readLoose(temp, loose->string());
     else
         readStored(temp, PakFile, Offset, Size);
@@ -152,8 +201,8 @@ void ReadEntry(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, 
 }
 
 void ReadEntryRaw(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size,
-                  int32_t, int32_t, const std::string& Path) {
-    if (auto loose = ResolveCaseless(ArxDir, Path)) {
+                  int32_t, int32_t, const std::string& Path, TFolderListings* Listings) {
+    if (auto loose = ResolveCaseless(ArxDir, Path, Listings)) {
         int64_t position = Dest.Position();
         readLoose(Dest, loose->string());
         Dest.SetPosition(position < Dest.Size() ? position : Dest.Size());
@@ -163,25 +212,27 @@ void ReadEntryRaw(TMemoryStream& Dest, const std::string& PakFile, int32_t Offse
     Dest.SetPosition(0);
 }
 
-void LoadNodeData(TMemoryStream& Dest, TTreeNode* Node) {
+void LoadNodeData(TMemoryStream& Dest, TTreeNode* Node, TFolderListings* Listings) {
     if (!Node || !Node->Data) return;
     const TArxNode& a = *Node->Data;
-    ReadEntry(Dest, a.FPakFile, a.FOffset, a.FSize, a.FFlags, a.FUSize, GetNodePath(Node));
+    ReadEntry(Dest, a.FPakFile, a.FOffset, a.FSize, a.FFlags, a.FUSize, GetNodePath(Node),
+              Listings);
 }
 
-void LoadNodeDataRaw(TMemoryStream& Dest, TTreeNode* Node) {
+void LoadNodeDataRaw(TMemoryStream& Dest, TTreeNode* Node, TFolderListings* Listings) {
     if (!Node || !Node->Data) return;
     const TArxNode& a = *Node->Data;
-    ReadEntryRaw(Dest, a.FPakFile, a.FOffset, a.FSize, a.FFlags, a.FUSize, GetNodePath(Node));
+    ReadEntryRaw(Dest, a.FPakFile, a.FOffset, a.FSize, a.FFlags, a.FUSize, GetNodePath(Node),
+                 Listings);
 }
 
-void SaveNodeToFile(const std::string& FileName, TTreeNode* Node) {
+void SaveNodeToFile(const std::string& FileName, TTreeNode* Node, TFolderListings* Listings) {
     const fs::path file(FileName);
-    CreateParentFolders(file);
+    CreateParentFolders(file, Listings);
     TMemoryStream temp;
     if (Node && UpperCase(ExtractExt(Node->Text)) == ".LLF")
-        LoadNodeDataRaw(temp, Node);
+        LoadNodeDataRaw(temp, Node, Listings);
     else
-        LoadNodeData(temp, Node);
+        LoadNodeData(temp, Node, Listings);
     WriteWholeFile(file, temp.Memory(), size_t(temp.Size()));
 }

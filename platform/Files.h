@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -16,7 +18,10 @@ fs::path BaseFolder(const std::string& base);
 
 // The existing regular file base + entryPath, each component matched without regard to
 // case (an exact match wins). Names on disk are UTF-8 forms of the Windows-1252 names.
-std::optional<fs::path> ResolveCaseless(const std::string& base, const std::string& entryPath);
+// Listings, when given, serves the folder reads (see TFolderListings).
+class TFolderListings;
+std::optional<fs::path> ResolveCaseless(const std::string& base, const std::string& entryPath,
+                                        TFolderListings* Listings = nullptr);
 // Same, for an existing folder.
 std::optional<fs::path> ResolveFolderCaseless(const std::string& base,
                                               const std::string& entryPath);
@@ -25,20 +30,55 @@ std::optional<fs::path> ResolveFolderCaseless(const std::string& base,
 // and without ':', '/', '\\' or a NUL byte.
 bool SafeComponent(const std::string& name);
 
-// The path guard for everything written or deleted from an entry path: every component
-// safe, the result inside base. Existing folders of any case are reused.
-// Returns nothing when the entry path fails the guard.
-std::optional<fs::path> GuardedPath(const std::string& base, const std::string& entryPath);
-
-// Creates the parent folders of a guarded path (reusing folders of any case, see
-// GuardedPath); throws std::runtime_error("Unable to create directory ...") on failure.
-void CreateParentFolders(const fs::path& file);
-
 struct TDirEntry {
     std::string Name;      // as on disk (UTF-8 bytes)
     bool IsDir = false;    // a real folder, not a link to one
     bool IsFile = false;   // a regular file (links to files count)
+    bool IsLink = false;   // a symbolic link
 };
+
+// The folder listings of one run of many reads and writes (an extraction): each folder is
+// read once, when a name is first looked up in it, and what the run itself creates is
+// added as it is created. Changes others make meanwhile are not seen.
+class TFolderListings {
+public:
+    // The entry of dir named like comp (Windows-1252) without regard to case, of the kind
+    // wanted: the first in byte order of the names on disk.
+    std::optional<fs::path> Match(const fs::path& dir, const std::string& comp, bool wantDir);
+    // Notes a folder or file the run made (nothing when its folder was not read yet).
+    void Added(const fs::path& path, bool isDir);
+    // The canonical form of a folder (links followed), found once per folder; it may
+    // name folders the run is yet to make.
+    std::string Canonical(const fs::path& dir);
+    // How many folders were read from disk.
+    size_t Reads() const { return FReads; }
+    // True when the listing of dir shows name (as on disk) as a symbolic link.
+    bool IsLink(const fs::path& dir, const std::string& name);
+    // Folders known to exist: made by the run or found there.
+    bool IsMadeFolder(const fs::path& dir) const;
+    void MadeFolder(const fs::path& dir);
+
+private:
+    // Upper-cased Windows-1252 name -> the entries of that name, in byte order.
+    using TListing = std::unordered_map<std::string, std::vector<TDirEntry>>;
+    std::unordered_map<std::string, TListing> FFolders; // by the folder's path
+    std::unordered_map<std::string, std::string> FCanonical;
+    std::unordered_set<std::string> FMade;
+    TListing& listing(const fs::path& dir);
+    size_t FReads = 0;
+};
+
+// The path guard for everything written or deleted from an entry path: every component
+// safe, the result inside base. Existing folders of any case are reused; an existing file
+// of any case is the one written. Listings, when given, serves the folder reads.
+// Returns nothing when the entry path fails the guard.
+std::optional<fs::path> GuardedPath(const std::string& base, const std::string& entryPath,
+                                    TFolderListings* Listings = nullptr);
+
+// Creates the parent folders of a guarded path (reusing folders of any case, see
+// GuardedPath) and notes them in Listings when given; throws
+// std::runtime_error("Unable to create directory ...") on failure.
+void CreateParentFolders(const fs::path& file, TFolderListings* Listings = nullptr);
 // The entries of a folder sorted by name (byte order), so scans are deterministic.
 // An unreadable folder gives an empty list.
 std::vector<TDirEntry> ListDirSorted(const fs::path& dir);

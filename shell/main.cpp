@@ -12,7 +12,6 @@ int main(int argc, char** argv) {
     PrepareOpenGL();
 
     TVorkulApplication app(argc, argv);
-    app.setApplicationDisplayName("Vorkul Viewer");
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i)
         CommandLineParams.push_back(args[i].toLocal8Bit().toStdString());

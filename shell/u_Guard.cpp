@@ -41,6 +41,12 @@ std::string ExceptionText(std::exception_ptr E) {
     }
 }
 
+TVorkulApplication::TVorkulApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The name titles the message boxes. No display name is set: Qt would append it to
+    // every window title the window manager shows.
+    setApplicationName("Vorkul Viewer");
+}
+
 bool TVorkulApplication::notify(QObject* Receiver, QEvent* Event) {
     bool result = false;
     Guard([&] { result = QApplication::notify(Receiver, Event); });

@@ -38,9 +38,10 @@ template <class F> void Guard(F&& Body) {
     }
 }
 
-// The application: every event it delivers runs inside the guard.
+// The application: every event it delivers runs inside the guard. The program and the
+// window tests both start this one.
 class TVorkulApplication : public QApplication {
 public:
-    TVorkulApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    TVorkulApplication(int& argc, char** argv);
     bool notify(QObject* Receiver, QEvent* Event) override;
 };

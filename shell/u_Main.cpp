@@ -259,17 +259,23 @@ public:
 TLibrarySound LibrarySound;
 } // namespace
 
+// The messages go to standard output; a user who started the viewer from the desktop
+// never sees that, so a message box shows them too.
 void TfntVorkul::StartSoundLibrary() {
-    const TSoundVersion have = SoundGetVersion();
+    const TSoundVersion have = FOptions.SoundVersion ? *FOptions.SoundVersion : SoundGetVersion();
     if (!SoundVersionOk(have)) {
-        std::printf("%s\n", SoundVersionMessage(have).c_str());
+        const std::string message = SoundVersionMessage(have);
+        std::printf("%s\n", message.c_str());
         std::fflush(stdout);
+        ShowMessage(message);
         throw EStartupAbort(1);
     }
     if (!SoundInit()) {
-        std::printf("Error! Initializing\n%s\n", SoundGetError().c_str());
+        const std::string message = "Error! Initializing\n" + SoundGetError();
+        std::printf("%s\n", message.c_str());
         std::fflush(stdout);
         SoundClose();
+        ShowMessage(message + "\n\n" + SoundSilentHint);
         throw EStartupAbort(1);
     }
     FSoundStarted = true;

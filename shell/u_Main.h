@@ -24,6 +24,7 @@ class QTimer;
 class QTreeView;
 class TArxTreeModel;
 class TScriptObj;
+struct TSoundVersion;
 
 // Pages of nbView, in their order.
 enum TPageIndex { pgInfo = 0, pgImage = 1, pgScript = 2, pg3D = 3, pgSound = 4 };
@@ -45,6 +46,7 @@ struct TStartOptions {
     IShellOpener* Opener = nullptr;        // none: the desktop's handler
     ITrash* Trash = nullptr;               // none: the freedesktop trash
     IFolderDialog* FolderDialog = nullptr; // none: the Qt folder dialog
+    const TSoundVersion* SoundVersion = nullptr; // none: the version the library reports
 };
 
 // The version text of the build: four numbers joined by ".".

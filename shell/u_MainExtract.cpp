@@ -1,4 +1,5 @@
 // The tree's popup menu: "Delete user file" and "Extract All data".
+#include "archive/u_PakExtract.h"
 #include "archive/u_PakRead.h"
 #include "platform/Files.h"
 #include "platform/qt/FolderDialog.h"
@@ -11,8 +12,6 @@
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
-#include <vector>
 
 namespace {
 // The loose copy of a file node under the game folder, when there is one.
@@ -33,8 +32,15 @@ void TfntVorkul::mnuDeleteUserFileClick() {
     const auto file = userFileOf(node);
     if (!file) return;
     ITrash& trash = FOptions.Trash ? *FOptions.Trash : DesktopTrash();
-    trash.MoveToTrash(file->string()); // the outcome shows in the icon and the pages
-    tvDir->viewport()->update();       // the icon follows the disk
+    // The file stays where it is when it cannot go to the trash; the user is told.
+    if (!trash.MoveToTrash(file->string())) {
+        std::string text = "Unable to move " + FromQString(QString::fromStdString(file->string())) +
+                           " to the trash.";
+        if (const std::string why = trash.LastError(); !why.empty())
+            text += "\r\n" + FromQString(QString::fromStdString(why));
+        ShowMessage(text);
+    }
+    tvDir->viewport()->update(); // the icon follows the disk
     tvDirChange(node);
 }
 
@@ -57,37 +63,15 @@ void TfntVorkul::mnuExtractAllClick() {
         wait.FMax = int(std::min<size_t>(FArxTree.Count(), size_t(INT32_MAX)));
         wait.show();
         ProcessMessages();
-        // Depth first: a node, its whole subtree, then its following siblings (kept on a
-        // stack of our own, so deep or wide trees need no deep recursion).
-        struct TStep {
-            TTreeNode* Node;
-            std::string Path; // folder path of Node, "\"-joined, empty at the roots
+        TExtractHooks hooks;
+        hooks.Progress = [&](int Step) { wait.SetProgress(Step); };
+        hooks.File = [&](const TTreeNode* File) {
+            wait.SetCaption(File->Text);
+            ProcessMessages();
         };
-        std::vector<TStep> steps{{first, {}}};
-        int count = 0;
-        while (!steps.empty()) {
-            TStep step = std::move(steps.back());
-            steps.pop_back();
-            TTreeNode* node = step.Node;
-            wait.SetProgress(count++);
-            const std::string entry =
-                step.Path.empty() ? node->Text : step.Path + "\\" + node->Text;
-            if (!node->IsFolder()) {
-                try {
-                    wait.SetCaption(node->Text);
-                    ProcessMessages();
-                    const auto file = GuardedPath(target, entry);
-                    if (!file) throw std::runtime_error("unsafe entry name");
-                    CreateParentFolders(*file);
-                    SaveNodeToFile(file->string(), node);
-                } catch (const std::exception&) {
-                    std::string shown = entry;
-                    std::replace(shown.begin(), shown.end(), '\\', '/');
-                    errors += "Bug with this file : " + shownTarget + shown + "\r\n";
-                }
-            }
-            if (TTreeNode* next = node->NextSibling()) steps.push_back({next, step.Path});
-            if (TTreeNode* child = node->FirstChild()) steps.push_back({child, entry});
+        for (std::string shown : ExtractTree(first, target, hooks)) {
+            std::replace(shown.begin(), shown.end(), '\\', '/');
+            errors += "Bug with this file : " + shownTarget + shown + "\r\n";
         }
         if (!errors.empty()) ShowMessage(errors);
     });

@@ -16,7 +16,10 @@ function(vorkul_gui_tests folder platform)
 endfunction()
 
 vorkul_gui_tests(shell offscreen shell)
-vorkul_gui_tests(shell_window xcb shell Qt6::Test)
+# The window tests read what the window manager gets from the X server itself.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+vorkul_gui_tests(shell_window xcb shell Qt6::Test PkgConfig::XCB)
 
 # The 3D scene's tests: readers, posing and compiling need no display; drawing runs on X
 # with Mesa (tools/test.sh runs the suite under xvfb-run).

@@ -1,5 +1,6 @@
 #pragma once
-// The folder chooser of the archive loader, as a Qt dialog.
+// The folder chooser of the archive loader and of extraction, as a Qt dialog. It opens in
+// the folder it is given when that is there, else in the user's home folder.
 #include "archive/u_Pak.h"
 
 class QWidget;

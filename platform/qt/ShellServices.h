@@ -13,8 +13,10 @@ public:
 // The desktop's own opener (QDesktopServices on a file URL, no command line involved).
 IShellOpener& DesktopOpener();
 
-// Moves a file to the user's trash; false when it could not be moved.
-bool MoveFileToTrash(const std::string& nativeFile);
+// Moves a file to the user's trash (the freedesktop home trash, made when it is missing);
+// false when it could not be moved, and then the file stays where it is and Error, when
+// given, says why.
+bool MoveFileToTrash(const std::string& nativeFile, std::string* Error = nullptr);
 
 // The user's trash; tests put their own in its place.
 class ITrash {
@@ -22,6 +24,8 @@ public:
     virtual ~ITrash() = default;
     // Moves the file to the trash; false when it could not be moved.
     virtual bool MoveToTrash(const std::string& nativeFile) = 0;
+    // Why the last move failed (empty when it did not, or when there is nothing to say).
+    virtual std::string LastError() const { return {}; }
 };
 // The freedesktop trash (QFile::moveToTrash).
 ITrash& DesktopTrash();

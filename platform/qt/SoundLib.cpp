@@ -37,6 +37,10 @@ std::string SoundVersionMessage(const TSoundVersion& Have) {
            ".  You should be using version " + SoundVersionText(SoundRequiredVersion);
 }
 
+const char* const SoundSilentHint =
+    "To run the viewer without sound, start it with the environment variable "
+    "SDL_AUDIODRIVER=dummy, for example: SDL_AUDIODRIVER=dummy vorkul";
+
 bool SoundInit() {
     if (gRunning) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -14,12 +14,15 @@ struct TSoundVersion {
 };
 // The version of the SDL_mixer library the program runs with.
 TSoundVersion SoundGetVersion();
-// The oldest version the viewer accepts: 2.0.0.
-constexpr TSoundVersion SoundRequiredVersion{2, 0, 0};
+// The oldest version the viewer accepts: 2.6.0, the first with the music length and
+// position (Mix_MusicDuration, Mix_GetMusicPosition) that the WAV player uses.
+constexpr TSoundVersion SoundRequiredVersion{2, 6, 0};
 bool SoundVersionOk(const TSoundVersion& Have, const TSoundVersion& Need = SoundRequiredVersion);
 std::string SoundVersionText(const TSoundVersion& v); // "2.6.2"
 // The start-up line for a library older than the one required.
 std::string SoundVersionMessage(const TSoundVersion& Have);
+// How to start the viewer without a sound device, for the start-up's message box.
+extern const char* const SoundSilentHint;
 
 // Opens the audio device: 44100 Hz, 32 channels. False on failure (see SoundGetError).
 bool SoundInit();

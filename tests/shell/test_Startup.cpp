@@ -5,7 +5,6 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 
 TEST(Language, FromCfgIniWithoutFirstAndLastCharacter) {
     const std::pair<const char*, const char*> cases[] = {
@@ -31,19 +30,20 @@ TEST(Language, FromCfgIniWithoutFirstAndLastCharacter) {
     EXPECT_EQ(ReadGameLanguage(otherCase.Dir()), "italiano");
 }
 
-TEST(Caption, TitleAndFourNumberVersion) {
-    EXPECT_TRUE(std::regex_match(GetVersionString(), std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
-        << GetVersionString();
-    EXPECT_EQ(MainCaption(), "Vorkul Viewer for Arx Fatalis. " + GetVersionString());
+TEST(Caption, TitleAndThisBuildsVersion) {
+    EXPECT_EQ(GetVersionString(), "0.5.0.8");
+    EXPECT_EQ(MainCaption(), "Vorkul Viewer for Arx Fatalis. 0.5.0.8");
 }
 
-TEST(SoundVersion, OlderThanTwoZeroZeroFails) {
+// 2.6.0 is the first library with the music length and position the WAV player asks for.
+TEST(SoundVersion, OlderThanTwoSixZeroFails) {
     const std::pair<TSoundVersion, bool> cases[] = {
-        {{2, 0, 0}, true},   {{2, 6, 2}, true},    {{3, 0, 0}, true},
-        {{1, 2, 12}, false}, {{1, 99, 99}, false}, {{0, 0, 0}, false},
+        {{2, 6, 0}, true},   {{2, 6, 2}, true},    {{2, 7, 0}, true},  {{3, 0, 0}, true},
+        {{2, 5, 9}, false},  {{2, 0, 0}, false},   {{2, 0, 4}, false}, {{1, 99, 99}, false},
+        {{1, 2, 12}, false}, {{0, 0, 0}, false},
     };
     for (const auto& [v, ok] : cases) EXPECT_EQ(SoundVersionOk(v), ok) << SoundVersionText(v);
-    EXPECT_EQ(SoundVersionMessage({1, 2, 12}),
-              "Error: You are using SDL_mixer version 1.2.12.  You should be using version 2.0.0");
+    EXPECT_EQ(SoundVersionMessage({2, 0, 4}),
+              "Error: You are using SDL_mixer version 2.0.4.  You should be using version 2.6.0");
     EXPECT_TRUE(SoundVersionOk(SoundGetVersion()));
 }

@@ -30,21 +30,57 @@ TEST(StartupFailure, NoOpenGLShowsTheSystemErrorAndEnds) {
     EXPECT_EQ(fntVorkul, nullptr);
 }
 
-TEST(StartupFailure, NoSoundDeviceWritesTwoLinesAndEnds) {
+// The lines go to standard output, and a message box shows them with how to run silent.
+TEST(StartupFailure, NoSoundDeviceWritesTwoLinesShowsThemAndEnds) {
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    TBox box;
+    IMessageBox* old = SetMessageBoxService(&box);
     TStartOptions o;
     o.ProbeOpenGL = false;
     testing::internal::CaptureStdout();
     bool aborted = false;
     try {
         TfntVorkul w(o);
-    } catch (const EStartupAbort&) {
-        aborted = true;
+    } catch (const EStartupAbort& e) {
+        aborted = e.ExitCode == 1;
     }
     const std::string out = testing::internal::GetCapturedStdout();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SetMessageBoxService(old);
     EXPECT_TRUE(aborted);
     EXPECT_EQ(out.rfind("Error! Initializing\n", 0), 0u) << out;
-    EXPECT_GT(out.size(), std::string("Error! Initializing\n").size() + 1); // the library's text
+    ASSERT_GT(out.size(), std::string("Error! Initializing\n").size() + 1); // the library's text
+    EXPECT_EQ(out.back(), '\n');
     EXPECT_FALSE(SoundRunning());
+    EXPECT_EQ(fntVorkul, nullptr);
+    // The box: the same two lines, then the way to start without a sound device.
+    ASSERT_EQ(box.Messages.size(), 1u);
+    const std::string& shown = box.Messages[0];
+    EXPECT_EQ(shown.rfind(out.substr(0, out.size() - 1) + "\n\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find("SDL_AUDIODRIVER=dummy"), std::string::npos) << shown;
+}
+
+TEST(StartupFailure, OldSoundLibraryWritesTheVersionLineShowsItAndEnds) {
+    const TSoundVersion old{2, 5, 9};
+    TBox box;
+    IMessageBox* oldBox = SetMessageBoxService(&box);
+    TStartOptions o;
+    o.ProbeOpenGL = false;
+    o.SoundVersion = &old;
+    testing::internal::CaptureStdout();
+    bool aborted = false;
+    try {
+        TfntVorkul w(o);
+    } catch (const EStartupAbort& e) {
+        aborted = e.ExitCode == 1;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    SetMessageBoxService(oldBox);
+    const std::string line =
+        "Error: You are using SDL_mixer version 2.5.9.  You should be using version 2.6.0";
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(out, line + "\n");
+    EXPECT_EQ(box.Messages, std::vector<std::string>{line});
+    EXPECT_FALSE(SoundRunning()); // the device was never opened
+    EXPECT_EQ(fntVorkul, nullptr);
 }

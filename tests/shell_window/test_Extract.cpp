@@ -55,10 +55,13 @@ class TRecordingTrash : public ITrash {
 public:
     bool MoveToTrash(const std::string& File) override {
         Trashed.push_back(File);
+        if (!Why.empty()) return false;
         std::error_code ec;
         return fs::remove(File, ec);
     }
+    std::string LastError() const override { return Why; }
     std::vector<std::string> Trashed;
+    std::string Why; // not empty: every move fails for this reason
 };
 
 void walkFiles(const TNodeList& list, std::vector<TTreeNode*>& out) {
@@ -217,6 +220,23 @@ TEST_F(ExtractTest, DeleteUserFileTrashesTheLooseCopyAndShowsTheArchiveCopy) {
     w.mnuDeleteUserFileClick();
     EXPECT_EQ(Trash.Trashed.size(), 2u);
     EXPECT_EQ(FindNodeExact(w.ArxTree(), SampleEntry::LooseOnly), only);
+}
+
+TEST_F(ExtractTest, DeleteUserFileThatCannotGoToTheTrashStaysAndTheUserIsTold) {
+    TTestWindow& w = Start();
+    TTreeNode* n = Node(SampleEntry::Overridden);
+    const auto loose = ResolveCaseless(ArxDir, SampleEntry::Overridden);
+    ASSERT_TRUE(loose);
+    w.SelectNode(n);
+    Trash.Why = "The trash folder cannot be made.";
+    w.Calls.clear();
+    w.mnuDeleteUserFileClick();
+    EXPECT_EQ(Trash.Trashed, std::vector<std::string>{loose->string()});
+    EXPECT_TRUE(fs::exists(*loose));
+    EXPECT_EQ(Box.Messages, std::vector<std::string>{"Unable to move " + loose->string() +
+                                                     " to the trash.\r\n" + Trash.Why});
+    EXPECT_EQ(w.tvDirGetImageIndex(n), tiPakEntryOverridden); // the icon follows the disk
+    EXPECT_FALSE(w.Calls.empty());                            // the dispatch ran again
 }
 
 namespace {
