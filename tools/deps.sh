@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
     libjpeg62-turbo-dev libsdl2-dev libsdl2-mixer-dev
     libgtest-dev libgmock-dev libbenchmark-dev libstorm-dev
-    xvfb xauth libgl1-mesa-dri x11-utils imagemagick
+    libxcb1-dev xvfb xauth libgl1-mesa-dri x11-utils imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
