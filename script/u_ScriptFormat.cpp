@@ -1,0 +1,310 @@
+// Display lines: every line cut into coloured, positioned tokens with their cursors and link
+// kinds, by a small left-to-right state machine over the script language's commands; the
+// label list.
+#include "script/u_Script.h"
+
+#include "platform/Text1252.h"
+
+#include <initializer_list>
+
+std::vector<TLabelEntry> LabelList;
+
+namespace {
+
+bool isBlank(char c) {
+    return uint8_t(c) <= 32;
+}
+
+std::string_view trimmed(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// T in ASCII upper case equals Word (given in upper case).
+bool is(std::string_view T, std::string_view Word) {
+    if (T.size() != Word.size()) return false;
+    for (size_t i = 0; i < T.size(); ++i)
+        if (UpperChar(T[i]) != Word[i]) return false;
+    return true;
+}
+
+bool isAny(std::string_view T, std::initializer_list<std::string_view> Words) {
+    for (std::string_view w : Words)
+        if (is(T, w)) return true;
+    return false;
+}
+
+bool startsWith(std::string_view T, std::string_view P) {
+    return T.size() >= P.size() && T.compare(0, P.size(), P) == 0;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isVariablePrefix(char c) {
+    switch (uint8_t(c)) {
+    case '#': case '&': case '@': case '^': case '~': case 0xA3: case 0xA7: return true;
+    default: return false;
+    }
+}
+
+// What the words before a token on the same line said.
+struct TCommandState {
+    bool SetTarget = false, Comment = false, Label = false, Event = false, Jump = false;
+    bool Inventory = false, InventorySkin = false, Sound = false, Tweak = false;
+    bool TweakSkin = false, TweakPart = false, Mesh = false, Animation = false;
+    bool HasTarget = false;   // the SET target is remembered
+    bool HasSkinName = false; // the first texture name of TWEAK SKIN is remembered
+    bool HasAnimArg = false;  // the first LOADANIM argument is remembered
+};
+
+void link(TASL_Fonte& F, TASL_String& S, uint8_t Kind, int16_t Cursor, bool Underlined) {
+    if (Underlined) {
+        F.Color = clScriptDarkGreen;
+        F.Style |= fsUnderline;
+    }
+    F.Cursor = Cursor;
+    S.LinkKind = Kind;
+}
+
+// The rules for one non-blank token T of line Index; the first that matches decides.
+void applyRules(std::string_view T, std::string_view Line, int Index, TCommandState& St,
+                TASL_Fonte& F, TASL_String& S) {
+    if (St.SetTarget) { // 1
+        if (!St.HasTarget) {
+            F.Color = clScriptPurple;
+            F.Cursor = crNone;
+            S.LinkKind = lkVariable;
+            St.HasTarget = true;
+        } else {
+            F.Color = T[0] == '"' ? clScriptGreen : clScriptNavy;
+            St = {};
+        }
+        return;
+    }
+    if (startsWith(T, "//") || St.Comment) { // 2
+        F.Color = clScriptGrey;
+        F.Style |= fsItalic;
+        St.Comment = true;
+        return;
+    }
+    if (startsWith(T, ">>") || St.Label) { // 3
+        F.Color = clScriptBlue;
+        F.Style |= fsBold;
+        if (!St.Label) { // the line's label, recorded once
+            std::string_view t = trimmed(Line);
+            t = trimmed(t.substr(t.size() < 2 ? t.size() : 2));
+            LabelList.push_back({UpperCase(t), Index});
+        }
+        St.Label = true;
+        return;
+    }
+    if (St.Jump) { // 4
+        F.Color = clScriptBlue;
+        F.Style |= fsBold;
+        F.Cursor = crHandPoint;
+        S.LinkKind = lkLabel;
+        St.Jump = false;
+        return;
+    }
+    const bool brace = T[0] == '{' || T[0] == '}';
+    if (is(T, "ON") || St.Event || brace) { // 5
+        F.Color = clScriptNavy;
+        F.Style |= fsBold;
+        St.Event = !brace;
+        return;
+    }
+    if (T[0] == '[' || T[0] == ']') { // 6
+        link(F, S, lkLocalisation, crNone, true);
+        return;
+    }
+    switch (T[0]) { // 7
+    case '(': case ')': case '<': case '=': case '>':
+        F.Color = clScriptRed;
+        return;
+    default: break;
+    }
+    if (T[0] == '"' || isDigit(T[0])) { // 8
+        F.Color = T[0] == '"' ? clScriptGreen : clScriptNavy;
+        if (St.Sound && T.size() >= 2 && T.front() == '"' && T.back() == '"') {
+            link(F, S, lkSound, crNone, true);
+        } else if (St.InventorySkin) {
+            link(F, S, lkInventorySkin, crNone, false);
+        } else if (St.Inventory) {
+            link(F, S, lkInventory, crNone, false);
+        } else if (St.Mesh) {
+            link(F, S, lkMesh, crHandPoint, true);
+        } else if (St.Animation) {
+            if (St.HasAnimArg) {
+                link(F, S, lkAnimation, crHandPoint, true);
+            } else {
+                St.HasAnimArg = true;
+                F.Color = clScriptText;
+            }
+        } else if (St.TweakPart) {
+            link(F, S, lkMesh, crHandPoint, true);
+            St = {};
+        } else if (St.TweakSkin) {
+            link(F, S, lkTexture, crNone, true);
+            if (!St.HasSkinName)
+                St.HasSkinName = true;
+            else
+                St = {};
+        }
+        return;
+    }
+    if (isVariablePrefix(T[0])) { // 9
+        F.Color = clScriptPurple;
+        F.Cursor = crNone;
+        S.LinkKind = lkVariable;
+        return;
+    }
+    // 10: a word.
+    if (isAny(T, {"GOTO", "REPLACEME", "GOSUB"})) {
+        F.Style |= fsBold;
+        St.Jump = true;
+    } else if (is(T, "INVENTORY")) {
+        St.Inventory = true;
+    } else if (is(T, "SKIN") && St.Inventory) {
+        St.InventorySkin = true;
+    } else if (is(T, "SKIN") && St.Tweak) {
+        St.TweakSkin = true;
+    } else if (isAny(T, {"PLAY", "AMBIANCE"})) {
+        St.Sound = true;
+    } else if (is(T, "TWEAK")) {
+        St.Tweak = true;
+    } else if (is(T, "SET")) {
+        St.SetTarget = true;
+    } else if (isAny(T, {"USEMESH", "USE_MESH"})) {
+        St.Mesh = true;
+    } else if (isAny(T, {"LOADANIM", "LOAD_ANIM"})) {
+        St.Animation = true;
+    } else if (isAny(T, {"HEAD", "ALL", "LEGS", "LOWER", "TORSO"})) {
+        St.Tweak = false;
+        St.TweakPart = true;
+    } else if (St.Sound && T[0] != '-') {
+        link(F, S, lkSound, crNone, true);
+    } else if (St.Animation) {
+        St.HasAnimArg = true;
+    } else if (isAny(T, {"ACCEPT", "IF", "ELSE", "RETURN"})) {
+        F.Style |= fsBold;
+    }
+}
+
+} // namespace
+
+namespace {
+// Byte classes of the tokenizer: 1 blank, 2 parenthesis, 0 anything else.
+struct TTokenClasses {
+    uint8_t Of[256] = {};
+    TTokenClasses() {
+        Of[uint8_t(' ')] = Of[uint8_t('\t')] = 1;
+        Of[uint8_t('(')] = Of[uint8_t(')')] = 2;
+    }
+};
+const TTokenClasses kClasses;
+} // namespace
+
+std::string_view GetNextToken(std::string_view& Rest) {
+    if (Rest.empty()) return {};
+    size_t n = 1;
+    const size_t size = Rest.size();
+    const char c = Rest[0];
+    const uint8_t cls = kClasses.Of[uint8_t(c)];
+    if (c == '"') {
+        const size_t close = Rest.find('"', 1);
+        n = close == std::string_view::npos ? size : close + 1;
+    } else if (cls == 1) {
+        while (n < size && kClasses.Of[uint8_t(Rest[n])] == 1) ++n;
+    } else if (cls == 2) {
+        while (n < size && Rest[n] == c) ++n;
+    } else {
+        while (n < size && kClasses.Of[uint8_t(Rest[n])] == 0) ++n;
+    }
+    const std::string_view token = Rest.substr(0, n);
+    Rest.remove_prefix(n);
+    return token;
+}
+
+bool IsBoldKeyword(std::string_view Word) {
+    return Word == "ACCEPT" || Word == "IF" || Word == "ELSE" || Word == "RETURN";
+}
+
+int TScriptObj::ColumnWidth() const {
+    const int w = FMemo ? FMemo->ColumnWidth() : 0;
+    return w > 0 ? w : 7;
+}
+
+void TScriptObj::FormatLine(int Index, bool Display) {
+    if (Index < 0 || Index >= LineCount()) return;
+    TScriptLine& line = FLines[size_t(Index)];
+    const bool blank = trimmed(line.Text).empty();
+    if (!Display) {
+        if (!line.Obj && !blank) line.Obj.emplace();
+        return;
+    }
+    const bool inherited = line.Obj && line.Obj->Inherited;
+    const bool breakPoint = line.Obj && line.Obj->BreakPoint;
+    line.Obj.reset();
+    const int w = ColumnWidth();
+    if (blank) {
+        if (inherited) {
+            line.Obj.emplace();
+            line.Obj->Inherited = true;
+        }
+        return;
+    }
+    // The tokens are cut first, so the items take one allocation.
+    thread_local std::vector<std::string_view> tokens;
+    tokens.clear();
+    const std::string_view text = line.Text;
+    for (std::string_view r = text; !r.empty();) tokens.push_back(GetNextToken(r));
+    if (!FItemMemory) FItemMemory = std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 16);
+    TASL_Ligne& obj = line.Obj.emplace(FItemMemory.get());
+    obj.Inherited = inherited;
+    obj.BreakPoint = breakPoint;
+    obj.Items.reserve(inherited ? tokens.size() : 2 * tokens.size());
+    TCommandState state;
+    int32_t x = 0;
+    for (const std::string_view t : tokens) {
+        TASL_Fonte f;
+        TASL_String s;
+        if (t[0] != ' ' && t[0] != '\t') applyRules(t, text, Index, state, f, s);
+        if (!inherited) obj.Items.emplace_back(f);
+        s.XStart = x;
+        s.XEnd = x + int32_t(t.size()) * w;
+        s.Start = uint32_t(t.data() - text.data());
+        s.Length = uint32_t(t.size());
+        x = s.XEnd;
+        obj.Items.emplace_back(s);
+    }
+}
+
+void TScriptObj::FormatAllLines(bool Display, bool ClearObject) {
+    LabelList.clear();
+    if (ClearObject) {
+        FObj->Clear();
+        ClearVariables();
+        FObj->ClearAnimations();
+        FObj->FMeshName.clear();
+    }
+    for (int i = 0; i < LineCount(); ++i) FormatLine(i, Display);
+}
+
+int16_t TScriptObj::GetCursorAt(int Line, int X) const {
+    const TASL_Ligne* obj = LineObject(Line);
+    if (!obj) return 0;
+    int16_t cursor = 0;
+    for (const TASL_Item& item : obj->Items) {
+        if (const TASL_Fonte* f = std::get_if<TASL_Fonte>(&item)) {
+            cursor = f->Cursor;
+        } else {
+            const TASL_String& s = std::get<TASL_String>(item);
+            if (s.XStart <= X && X <= s.XEnd) return cursor;
+        }
+    }
+    return 0;
+}
