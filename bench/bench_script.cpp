@@ -70,4 +70,18 @@ BENCHMARK(BM_LoadMergeFormat)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+
+namespace {
+void BM_FormatOnly(benchmark::State& state) {
+    TBenchScripts& b = scripts();
+    TScriptObj script;
+    script.FTree = &b.Tree;
+    script.LoadScript(b.Node, nullptr, true, true);
+    for (auto _ : state) {
+        script.FormatAllLines(true, false);
+        benchmark::DoNotOptimize(script.FLines.data());
+    }
+}
+BENCHMARK(BM_FormatOnly)->Unit(benchmark::kMillisecond);
+}
 BENCHMARK_MAIN();

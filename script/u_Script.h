@@ -166,7 +166,7 @@ public:
     TArx_Level* FLevel = nullptr; // the level owning the object (not owned)
     TScriptLines FLines;          // merged lines with their line objects
     // Where the line objects' items live; released with the lines (ClearScript).
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> FItemMemory;
+    TItemArena FItemMemory;
     std::vector<int32_t> FRowToLine;
     std::vector<int32_t> FLineToRow;
     int32_t FLevelIndex = 0;

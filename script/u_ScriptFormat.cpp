@@ -262,18 +262,25 @@ void TScriptObj::FormatLine(int Index, bool Display) {
     tokens.clear();
     const std::string_view text = line.Text;
     for (std::string_view r = text; !r.empty();) tokens.push_back(GetNextToken(r));
-    if (!FItemMemory) FItemMemory = std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 16);
-    TASL_Ligne& obj = line.Obj.emplace(FItemMemory.get());
+    TASL_Ligne& obj = line.Obj.emplace(&FItemMemory);
     obj.Inherited = inherited;
     obj.BreakPoint = breakPoint;
-    obj.Items.reserve(inherited ? tokens.size() : 2 * tokens.size());
+    obj.Items.reserve(inherited ? tokens.size() : tokens.size() + tokens.size() / 2 + 1);
     TCommandState state;
     int32_t x = 0;
+    TASL_Fonte last;
+    bool hasMarker = false;
     for (const std::string_view t : tokens) {
         TASL_Fonte f;
         TASL_String s;
         if (t[0] != ' ' && t[0] != '\t') applyRules(t, text, Index, state, f, s);
-        if (!inherited) obj.Items.emplace_back(f);
+        // A marker equal to the one in force adds nothing: only changes are stored.
+        if (!inherited && (!hasMarker || f.Color != last.Color || f.Style != last.Style ||
+                           f.Cursor != last.Cursor)) {
+            obj.Items.emplace_back(f);
+            last = f;
+            hasMarker = true;
+        }
         s.XStart = x;
         s.XEnd = x + int32_t(t.size()) * w;
         s.Start = uint32_t(t.data() - text.data());

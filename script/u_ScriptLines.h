@@ -85,6 +85,31 @@ public:
     std::pmr::vector<TASL_Item> Items; // markers and tokens in drawing order (inherited: tokens only)
 };
 
+// The memory of a script's line objects' items: blocks handed out in order and taken back
+// all at once (Reset), kept for the next script. Freeing one item gives nothing back.
+class TItemArena : public std::pmr::memory_resource {
+public:
+    TItemArena() = default;
+    TItemArena(const TItemArena&) = delete;
+    TItemArena& operator=(const TItemArena&) = delete;
+    // Every block is free again; the items handed out must be gone.
+    void Reset() {
+        FBlock = 0;
+        FUsed = 0;
+    }
+
+private:
+    void* do_allocate(size_t Bytes, size_t Align) override;
+    void do_deallocate(void*, size_t, size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override {
+        return this == &Other;
+    }
+    std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+    std::vector<size_t> FSizes;
+    size_t FBlock = 0; // the block being filled
+    size_t FUsed = 0;  // bytes used in it
+};
+
 // One line of a script: its text and its line object (none for a blank own line). The line
 // object lives in the line (emplace to attach one, reset to free it).
 struct TScriptLine {

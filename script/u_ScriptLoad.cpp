@@ -86,6 +86,32 @@ std::string NormalizeHeader(std::string_view Text) {
     return UpperCase(t);
 }
 
+// ---- the items' memory ----
+
+void* TItemArena::do_allocate(size_t Bytes, size_t Align) {
+    for (;;) {
+        if (FBlock < FBlocks.size()) {
+            const size_t at = (FUsed + Align - 1) / Align * Align;
+            if (at + Bytes <= FSizes[FBlock]) {
+                FUsed = at + Bytes;
+                return FBlocks[FBlock].get() + at;
+            }
+            if (FUsed > 0 || Bytes + Align > FSizes[FBlock]) { // on to the next block
+                ++FBlock;
+                FUsed = 0;
+                continue;
+            }
+        }
+        // A new block: twice the last, at least 64 KB and big enough for the request.
+        size_t size = FSizes.empty() ? size_t(1) << 16 : FSizes.back() * 2;
+        while (size < Bytes + Align) size *= 2;
+        FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+        FSizes.push_back(size);
+        FBlock = FBlocks.size() - 1;
+        FUsed = 0;
+    }
+}
+
 // ---- the merge ----
 
 namespace {
@@ -334,7 +360,7 @@ void TScriptObj::LoadScript(TTreeNode* Node, TScriptCache* Cache, bool Display, 
 
 void TScriptObj::ClearScript() {
     FLines.clear();
-    FItemMemory.reset(); // after the lines whose items it holds
+    FItemMemory.Reset(); // after the lines whose items it holds
     FElseStack.clear();
     FGosubStack.clear();
 }

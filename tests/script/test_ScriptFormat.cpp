@@ -101,18 +101,24 @@ TEST(Format, PositionsAndMarkers) {
     s.FLines[1].Obj->Inherited = true;
     s.FLines[1].Obj->BreakPoint = true;
     s.FormatAllLines(true, false);
-    // Own: a marker before each token; inherited: tokens only, flags kept.
+    // Own: a marker wherever the style changes (A and the blank share one); inherited:
+    // tokens only, flags kept.
     const auto& own = s.FLines[0].Obj->Items;
     const auto& inh = s.FLines[1].Obj->Items;
-    ASSERT_EQ(own.size(), 10u);
+    ASSERT_EQ(own.size(), 9u);
     ASSERT_EQ(inh.size(), 5u);
     EXPECT_TRUE(s.FLines[1].Obj->Inherited && s.FLines[1].Obj->BreakPoint);
     const std::vector<std::pair<int, int>> spans = {{0, 7}, {7, 21}, {21, 28}, {28, 35}, {35, 42}};
+    const std::vector<bool> marker = {true, false, false, true, false, true, false, true, false};
+    std::vector<std::pair<int, int>> ownSpans;
+    for (size_t i = 0; i < own.size(); ++i) {
+        EXPECT_EQ(std::holds_alternative<TASL_Fonte>(own[i]), marker[i]) << i;
+        if (const auto* t = std::get_if<TASL_String>(&own[i])) ownSpans.push_back({t->XStart, t->XEnd});
+    }
+    EXPECT_EQ(ownSpans, spans);
     for (size_t i = 0; i < spans.size(); ++i) {
         const auto& t = std::get<TASL_String>(inh[i]);
         EXPECT_EQ(std::make_pair(t.XStart, t.XEnd), spans[i]);
-        EXPECT_EQ(std::get<TASL_String>(own[2 * i + 1]).XStart, spans[i].first);
-        EXPECT_TRUE(std::holds_alternative<TASL_Fonte>(own[2 * i]));
     }
     // Hover cursors come from the markers: none on inherited lines.
     s.FLines.emplace_back("GOTO x");
