@@ -6,6 +6,7 @@
 #include "platform/Text1252.h"
 
 #include <initializer_list>
+#include <span>
 
 std::vector<TLabelEntry> LabelList;
 
@@ -258,14 +259,16 @@ void TScriptObj::FormatLine(int Index, bool Display) {
         return;
     }
     // The tokens are cut first, so the items take one allocation.
-    thread_local std::vector<std::string_view> tokens;
-    tokens.clear();
     const std::string_view text = line.Text;
-    for (std::string_view r = text; !r.empty();) tokens.push_back(GetNextToken(r));
+    if (FTokens.size() < text.size()) FTokens.resize(text.size()); // never more than bytes
+    std::string_view* const tokenAt = FTokens.data();
+    size_t tokenCount = 0;
+    for (std::string_view r = text; !r.empty();) tokenAt[tokenCount++] = GetNextToken(r);
+    const std::span<const std::string_view> tokens(tokenAt, tokenCount);
     TASL_Ligne& obj = line.Obj.emplace(&FItemMemory);
     obj.Inherited = inherited;
     obj.BreakPoint = breakPoint;
-    obj.Items.reserve(inherited ? tokens.size() : tokens.size() + tokens.size() / 2 + 1);
+    obj.Items.reserve(inherited ? tokens.size() : 2 * tokens.size()); // arena space costs nothing untouched
     TCommandState state;
     int32_t x = 0;
     TASL_Fonte last;
