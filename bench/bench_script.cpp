@@ -42,10 +42,14 @@ void BM_SplitLines(benchmark::State& state) {
     TBenchScripts& b = scripts();
     for (auto _ : state) {
         std::vector<std::string> own, inherited;
-        for (auto [node, lines] : {std::pair{b.Node, &own}, std::pair{b.Tree.Roots()[0]->Children[0]->Children[0], &inherited}}) {
+        for (auto [node, lines] :
+             {std::pair{b.Node, &own},
+              std::pair{b.Tree.Roots()[0]->Children[0]->Children[0], &inherited}}) {
             TMemoryStream s;
             ScriptNodeReader(s, node);
-            SplitScriptLines(std::string_view(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size())), *lines);
+            SplitScriptLines(
+                std::string_view(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size())),
+                *lines);
         }
         benchmark::DoNotOptimize(own.data());
         benchmark::DoNotOptimize(inherited.data());
@@ -69,7 +73,6 @@ void BM_LoadMergeFormat(benchmark::State& state) {
 BENCHMARK(BM_LoadMergeFormat)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
 
 namespace {
 // The same load without display formatting (as a level loads its objects' scripts).

@@ -90,7 +90,8 @@ void BM_ScrollTopToBottom(benchmark::State& state) {
                 b.View.PaintRows(p);
             }
             const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
             slowest = std::max(slowest, ms);
             ++pages;
         }

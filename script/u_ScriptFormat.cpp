@@ -41,8 +41,16 @@ bool isDigit(char c) {
 
 bool isVariablePrefix(char c) {
     switch (uint8_t(c)) {
-    case '#': case '&': case '@': case '^': case '~': case 0xA3: case 0xA7: return true;
-    default: return false;
+    case '#':
+    case '&':
+    case '@':
+    case '^':
+    case '~':
+    case 0xA3:
+    case 0xA7:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -67,8 +75,20 @@ void link(TASL_Fonte& F, TASL_String& S, uint8_t Kind, int16_t Cursor, bool Unde
 
 // The command words the rules know, found by length first.
 enum TKeyword {
-    kwOther, kwGoto, kwReplaceMe, kwGosub, kwInventory, kwSkin, kwPlay, kwAmbiance, kwTweak,
-    kwSet, kwUseMesh, kwLoadAnim, kwTweakPart, kwBold
+    kwOther,
+    kwGoto,
+    kwReplaceMe,
+    kwGosub,
+    kwInventory,
+    kwSkin,
+    kwPlay,
+    kwAmbiance,
+    kwTweak,
+    kwSet,
+    kwUseMesh,
+    kwLoadAnim,
+    kwTweakPart,
+    kwBold
 };
 
 TKeyword keywordOf(std::string_view T) {
@@ -78,27 +98,44 @@ TKeyword keywordOf(std::string_view T) {
     };
     static constexpr TWord k2[] = {{"IF", kwBold}};
     static constexpr TWord k3[] = {{"SET", kwSet}, {"ALL", kwTweakPart}};
-    static constexpr TWord k4[] = {{"GOTO", kwGoto}, {"SKIN", kwSkin}, {"PLAY", kwPlay},
+    static constexpr TWord k4[] = {{"GOTO", kwGoto},      {"SKIN", kwSkin},      {"PLAY", kwPlay},
                                    {"HEAD", kwTweakPart}, {"LEGS", kwTweakPart}, {"ELSE", kwBold}};
-    static constexpr TWord k5[] = {{"GOSUB", kwGosub}, {"TWEAK", kwTweak}, {"LOWER", kwTweakPart},
-                                   {"TORSO", kwTweakPart}};
+    static constexpr TWord k5[] = {
+        {"GOSUB", kwGosub}, {"TWEAK", kwTweak}, {"LOWER", kwTweakPart}, {"TORSO", kwTweakPart}};
     static constexpr TWord k6[] = {{"ACCEPT", kwBold}, {"RETURN", kwBold}};
     static constexpr TWord k7[] = {{"USEMESH", kwUseMesh}};
-    static constexpr TWord k8[] = {{"AMBIANCE", kwAmbiance}, {"USE_MESH", kwUseMesh},
-                                   {"LOADANIM", kwLoadAnim}};
-    static constexpr TWord k9[] = {{"REPLACEME", kwReplaceMe}, {"INVENTORY", kwInventory},
-                                   {"LOAD_ANIM", kwLoadAnim}};
+    static constexpr TWord k8[] = {
+        {"AMBIANCE", kwAmbiance}, {"USE_MESH", kwUseMesh}, {"LOADANIM", kwLoadAnim}};
+    static constexpr TWord k9[] = {
+        {"REPLACEME", kwReplaceMe}, {"INVENTORY", kwInventory}, {"LOAD_ANIM", kwLoadAnim}};
     std::span<const TWord> words;
     switch (T.size()) {
-    case 2: words = k2; break;
-    case 3: words = k3; break;
-    case 4: words = k4; break;
-    case 5: words = k5; break;
-    case 6: words = k6; break;
-    case 7: words = k7; break;
-    case 8: words = k8; break;
-    case 9: words = k9; break;
-    default: return kwOther;
+    case 2:
+        words = k2;
+        break;
+    case 3:
+        words = k3;
+        break;
+    case 4:
+        words = k4;
+        break;
+    case 5:
+        words = k5;
+        break;
+    case 6:
+        words = k6;
+        break;
+    case 7:
+        words = k7;
+        break;
+    case 8:
+        words = k8;
+        break;
+    case 9:
+        words = k9;
+        break;
+    default:
+        return kwOther;
     }
     const char first = UpperChar(T[0]);
     for (const TWord& w : words)
@@ -158,10 +195,15 @@ void applyRules(std::string_view T, std::string_view Line, int Index, TCommandSt
         return;
     }
     switch (T[0]) { // 7
-    case '(': case ')': case '<': case '=': case '>':
+    case '(':
+    case ')':
+    case '<':
+    case '=':
+    case '>':
         F.Color = clScriptRed;
         return;
-    default: break;
+    default:
+        break;
     }
     if (T[0] == '"' || isDigit(T[0])) { // 8
         F.Color = T[0] == '"' ? clScriptGreen : clScriptNavy;
@@ -304,7 +346,8 @@ void TScriptObj::FormatLine(int Index, bool Display) {
     TASL_Ligne& obj = line.Obj.emplace(&FItemMemory);
     obj.Inherited = inherited;
     obj.BreakPoint = breakPoint;
-    obj.Items.reserve(inherited ? tokens.size() : 2 * tokens.size()); // arena space costs nothing untouched
+    obj.Items.reserve(inherited ? tokens.size()
+                                : 2 * tokens.size()); // arena space costs nothing untouched
     TCommandState state;
     int32_t x = 0;
     TASL_Fonte last;

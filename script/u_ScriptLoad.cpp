@@ -133,7 +133,8 @@ public:
         FNext.resize(n + 1);
         for (size_t i = 0; i <= n; ++i) FNext[i] = int(i);
         for (size_t i = 0; i < n; ++i)
-            if (mayBeHeader(FInh[i].Text)) FInhKeys[NormalizeHeader(FInh[i].Text)].Lines.push_back(int(i));
+            if (mayBeHeader(FInh[i].Text))
+                FInhKeys[NormalizeHeader(FInh[i].Text)].Lines.push_back(int(i));
         FOut.reserve(n + OwnCount);
     }
 
@@ -193,7 +194,8 @@ public:
 
     // The merged lines: the front part, then the inherited lines still in place.
     TScriptLines Result() {
-        for (int i = live(0); i < end(); i = live(i + 1)) FOut.push_back(std::move(FInh[size_t(i)]));
+        for (int i = live(0); i < end(); i = live(i + 1))
+            FOut.push_back(std::move(FInh[size_t(i)]));
         return std::move(FOut);
     }
 
@@ -297,9 +299,9 @@ namespace {
 void readLines(TTreeNode* Node, std::vector<std::string>& Lines) {
     TMemoryStream stream;
     ScriptNodeReader(stream, Node);
-    SplitScriptLines(std::string_view(reinterpret_cast<const char*>(stream.Memory()),
-                                      size_t(stream.Size())),
-                     Lines);
+    SplitScriptLines(
+        std::string_view(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())),
+        Lines);
 }
 } // namespace
 
