@@ -285,24 +285,31 @@ struct TTokenClasses {
     }
 };
 const TTokenClasses kClasses;
+
+// The end of the token that starts at P (P < End).
+inline const char* tokenEnd(const char* P, const char* End) {
+    const char c = *P;
+    const char* e = P + 1;
+    if (c == '"') {
+        while (e < End && *e != '"') ++e;
+        return e < End ? e + 1 : End;
+    }
+    const uint8_t cls = kClasses.Of[uint8_t(c)];
+    if (cls == 1) {
+        while (e < End && kClasses.Of[uint8_t(*e)] == 1) ++e;
+    } else if (cls == 2) {
+        while (e < End && *e == c) ++e;
+    } else {
+        while (e < End && kClasses.Of[uint8_t(*e)] == 0) ++e;
+    }
+    return e;
+}
+
 } // namespace
 
 std::string_view GetNextToken(std::string_view& Rest) {
     if (Rest.empty()) return {};
-    size_t n = 1;
-    const size_t size = Rest.size();
-    const char c = Rest[0];
-    const uint8_t cls = kClasses.Of[uint8_t(c)];
-    if (c == '"') {
-        const size_t close = Rest.find('"', 1);
-        n = close == std::string_view::npos ? size : close + 1;
-    } else if (cls == 1) {
-        while (n < size && kClasses.Of[uint8_t(Rest[n])] == 1) ++n;
-    } else if (cls == 2) {
-        while (n < size && Rest[n] == c) ++n;
-    } else {
-        while (n < size && kClasses.Of[uint8_t(Rest[n])] == 0) ++n;
-    }
+    const size_t n = size_t(tokenEnd(Rest.data(), Rest.data() + Rest.size()) - Rest.data());
     const std::string_view token = Rest.substr(0, n);
     Rest.remove_prefix(n);
     return token;
@@ -320,7 +327,12 @@ int TScriptObj::ColumnWidth() const {
 void TScriptObj::FormatLine(int Index, bool Display) {
     if (Index < 0 || Index >= LineCount()) return;
     TScriptLine& line = FLines[size_t(Index)];
-    const bool blank = trimmed(line.Text).empty();
+    bool blank = true;
+    for (const char c : line.Text)
+        if (!isBlank(c)) {
+            blank = false;
+            break;
+        }
     if (!Display) {
         if (!line.Obj && !blank) line.Obj.emplace();
         return;
@@ -341,7 +353,11 @@ void TScriptObj::FormatLine(int Index, bool Display) {
     if (FTokens.size() < text.size()) FTokens.resize(text.size()); // never more than bytes
     std::string_view* const tokenAt = FTokens.data();
     size_t tokenCount = 0;
-    for (std::string_view r = text; !r.empty();) tokenAt[tokenCount++] = GetNextToken(r);
+    for (const char *p = text.data(), *end = p + text.size(); p < end;) {
+        const char* e = tokenEnd(p, end);
+        tokenAt[tokenCount++] = std::string_view(p, size_t(e - p));
+        p = e;
+    }
     const std::span<const std::string_view> tokens(tokenAt, tokenCount);
     TASL_Ligne& obj = line.Obj.emplace(&FItemMemory);
     obj.Inherited = inherited;
