@@ -5,6 +5,7 @@
 #include "archive/u_PakTree.h"
 #include "platform/Text1252.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -307,9 +308,13 @@ TTreeNode* TScriptObj::FindInheritedNode(const std::string& Path) const {
 }
 
 namespace {
-void readLines(TTreeNode* Node, std::vector<std::string>& Lines) {
+// Reads a node's text into lines; with Tabs the tabs become spaces first (in one pass over
+// the bytes rather than one per line).
+void readLines(TTreeNode* Node, std::vector<std::string>& Lines, bool Tabs) {
     TMemoryStream stream;
     ScriptNodeReader(stream, Node);
+    if (Tabs)
+        std::replace(stream.Bytes().begin(), stream.Bytes().end(), uint8_t('\t'), uint8_t(' '));
     SplitScriptLines(
         std::string_view(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())),
         Lines);
@@ -341,14 +346,14 @@ void TScriptObj::LoadScript(TTreeNode* Node, TScriptCache* Cache, bool Display, 
         }
         if (!cached) {
             if (TTreeNode* inh = FindInheritedNode(path)) {
-                readLines(inh, inherited);
+                readLines(inh, inherited, !Cache); // the cache keeps the lines as read
                 if (Cache) (*Cache)[path] = inherited;
             }
         }
         TScriptLines inheritedLines;
         inheritedLines.reserve(inherited.size());
         for (std::string& s : inherited) {
-            ReplaceTabs(s);
+            if (Cache) ReplaceTabs(s);
             TScriptLine& line = inheritedLines.emplace_back(std::move(s));
             line.Obj.emplace();
             line.Obj->Inherited = true;
@@ -356,8 +361,7 @@ void TScriptObj::LoadScript(TTreeNode* Node, TScriptCache* Cache, bool Display, 
         inherited = {};
 
         std::vector<std::string> own;
-        if (!Node->IsFolder()) readLines(Node, own);
-        for (std::string& s : own) ReplaceTabs(s);
+        if (!Node->IsFolder()) readLines(Node, own, true);
         mergeInto(inheritedLines, own, FLines); // into the lines' storage of the last load
     } catch (...) {
         // Nothing partial stays: no lines to show or save, no node to save them to.
