@@ -27,6 +27,12 @@ TNodeReader ModelNodeReader = [](TMemoryStream& Dest, TTreeNode* Node) {
     LoadNodeData(Dest, Node);
 };
 
+TNodeReader ScriptNodeReader = [](TMemoryStream& Dest, TTreeNode* Node) {
+    LoadNodeData(Dest, Node);
+};
+
+std::function<void(TScriptObj&)> LevelObjectRun;
+
 TMemoryStream* TModelCache::Find(const std::string& Path) const {
     auto it = FItems.find(upper(Path));
     return it == FItems.end() ? nullptr : it->second.get();
@@ -40,7 +46,66 @@ TScriptObj::TScriptObj() {
     FObj->FRenderMode = rmTextured;
 }
 
-TScriptObj::~TScriptObj() = default;
+TScriptObj::~TScriptObj() {
+    ClearScript();
+}
+
+// ---- variables ----
+
+namespace {
+// The entry of an upper-cased name: "NAME=" at its start.
+bool isEntryOf(const std::string& Entry, const std::string& Key) {
+    return Entry.size() > Key.size() && Entry[Key.size()] == '=' &&
+           Entry.compare(0, Key.size(), Key) == 0;
+}
+} // namespace
+
+void TScriptObj::SetVariable(const std::string& Name, const std::string& Value) {
+    const std::string key = upper(Name);
+    for (auto it = FVariables.begin(); it != FVariables.end(); ++it)
+        if (isEntryOf(*it, key)) {
+            if (Value.empty())
+                FVariables.erase(it);
+            else
+                it->replace(key.size() + 1, std::string::npos, Value);
+            return;
+        }
+    if (!Value.empty()) FVariables.push_back(key + "=" + Value);
+}
+
+std::string TScriptObj::GetVariable(const std::string& Name) const {
+    const std::string key = upper(Name);
+    for (const std::string& e : FVariables)
+        if (isEntryOf(e, key)) return e.substr(key.size() + 1);
+    return {};
+}
+
+// ---- level objects ----
+
+void TScriptObj::InitLevelObject() {
+    // The start-up events run silently to their end; the run loads the model when the
+    // script never does.
+    FInitialising = true;
+    struct TDone {
+        bool& f;
+        ~TDone() { f = false; }
+    } done{FInitialising};
+    if (LevelObjectRun)
+        LevelObjectRun(*this);
+    else if (!FObj->FLoaded)
+        LoadMesh();
+    FInitialised = true;
+    FModelCache = nullptr;
+    T3DObject& m = *FObj;
+    m.ResetPose();
+    m.FLoadSounds = false;
+    m.FPivot = FPosition;
+    m.SetTranslation(FPosition);
+    m.SetRotation(FAngles);
+    if (m.FRotated) m.ApplyRotation();
+    if (m.FTranslated) m.ApplyTranslation();
+    m.Compile();
+}
 
 std::vector<std::string> TScriptObj::MeshCandidates() const {
     const std::string dir = folderOf(FScriptPath);

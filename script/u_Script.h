@@ -1,7 +1,9 @@
 #pragma once
-// The script object: one ASL script with what the viewer keeps about it. So far its model
-// side: owning the model, finding and loading it, bringing it up to date and resetting it.
+// The script object: one ASL script merged with the script it inherits, with its display
+// lines and visible rows, its variables, groups and types, the interpreter's state, and the
+// model it owns (found, loaded, brought up to date and reset here).
 #include "scene/u_FTL.h"
+#include "script/u_ScriptLines.h"
 
 #include "archive/u_Stream.h"
 
@@ -12,7 +14,54 @@
 #include <vector>
 
 class TArxTree;
+class TArx_Level;
+class TScriptObj;
 struct TTreeNode;
+
+// What the script object needs of the view that shows its rows (the Script page's view
+// implements it; a level object's script has none).
+class IScriptMemo {
+public:
+    virtual ~IScriptMemo() = default;
+    virtual void SetRowCount(int Count) = 0;
+    virtual int RowCount() const = 0;
+    // The caret row (-1 none); setting it scrolls it into view.
+    virtual int SelectedRow() const = 0;
+    virtual void SetSelectedRow(int Row) = 0;
+    // Width of one column ("M" in the view's fixed-pitch font), in pixels.
+    virtual int ColumnWidth() const = 0;
+    virtual void Repaint() = 0;
+};
+
+// One open IF that has an ELSE part.
+struct TElse {
+    int32_t IfLine = 0;
+    int32_t ElseLine = 0;
+    int32_t EndLine = 0; // first line after the ELSE part
+    bool CondResult = false;
+};
+
+// One open subroutine call.
+struct TGosub {
+    int32_t ReturnLine = 0; // line of the GOSUB
+    std::string Rest;       // what remains of the calling line after the label
+};
+
+// The inherited scripts already read while a level loads: upper-cased inherited path ->
+// that script's lines as read (tabs kept). Owned by the caller.
+using TScriptCache = std::map<std::string, std::vector<std::string>>;
+
+// Reads a node's entry, decompressed, into a stream (the archive's entry reader; tests
+// replace it).
+using TNodeReader = std::function<void(TMemoryStream&, TTreeNode*)>;
+extern TNodeReader ModelNodeReader;
+
+// Reads a script node's entry, decompressed (the archive's entry reader; tests replace it).
+extern TNodeReader ScriptNodeReader;
+
+// The silent first run of a level object's start-up events (the interpreter installs it;
+// until then InitLevelObject only loads the model the run would load).
+extern std::function<void(TScriptObj&)> LevelObjectRun;
 
 // The model and tweak files read while a level loads, shared by its script objects: upper-
 // cased tree path -> the entry's bytes (at position 0).
@@ -26,11 +75,6 @@ private:
     std::map<std::string, std::unique_ptr<TMemoryStream>> FItems;
 };
 
-// Reads a node's entry, decompressed, into a stream (the archive's entry reader; tests
-// replace it).
-using TNodeReader = std::function<void(TMemoryStream&, TTreeNode*)>;
-extern TNodeReader ModelNodeReader;
-
 class TScriptObj;
 // Makes the object stand for a bare FTL entry: no script name, the entry's path, its
 // variables and animation table emptied (LoadMesh then finds the entry's model).
@@ -42,8 +86,65 @@ class TScriptObj : public TScriptObjBase {
 public:
     TScriptObj();
     ~TScriptObj() override;
+    TScriptObj(const TScriptObj&) = delete;
+    TScriptObj& operator=(const TScriptObj&) = delete;
 
+    // ---- variables ----
+    // Name's entry (upper case) := Value; an empty Value removes the entry.
+    void SetVariable(const std::string& Name, const std::string& Value);
+    // Name's value (any case); empty when unset.
+    std::string GetVariable(const std::string& Name) const;
     void ClearVariables() { FVariables.clear(); }
+
+    // ---- loading (u_ScriptLoad.cpp) ----
+    // Reads Node's script and the script it inherits (the entry of the same name one folder
+    // up), merges them and formats every line; with Display the visible rows are built too.
+    // ClearObject empties the model, variables and animations first. A read that fails leaves
+    // no lines and no node, and passes the error on.
+    void LoadScript(TTreeNode* Node, TScriptCache* Cache, bool Display, bool ClearObject);
+    // Frees every line object and every stack entry; no lines remain.
+    void ClearScript();
+    // The text of every own line, in order (what is saved).
+    void GetOwnLines(std::vector<std::string>& List) const;
+    // The upper-cased tree path of the script Path inherits ("" when it is less than two
+    // folders deep and so inherits nothing).
+    static std::string InheritedPath(const std::string& Path);
+    // The inherited entry: the node with the requested extension first, else the
+    // extension-blind match; a folder is a miss.
+    TTreeNode* FindInheritedNode(const std::string& Path) const;
+
+    // ---- display lines (u_ScriptFormat.cpp) ----
+    // Rebuilds line Index's line object (Display false: only makes sure a non-blank line
+    // has one).
+    void FormatLine(int Index, bool Display);
+    void FormatAllLines(bool Display, bool ClearObject);
+    // The cursor of Line's token under X (pixels from the text start); 0 when none.
+    int16_t GetCursorAt(int Line, int X) const;
+    // Width of one column for formatting: the view's, else the font's standard 7 pixels.
+    int ColumnWidth() const;
+
+    // ---- visible rows (u_ScriptRows.cpp) ----
+    // Rebuilds FRowToLine and FLineToRow for FShowMode, updates FShowMode and the view's
+    // row count; true when the script has inherited lines.
+    bool BuildVisibleRows();
+    // Shows hidden inherited lines or hides shown ones (nothing when there are none) and
+    // rebuilds the rows; returns the caret row that keeps CaretRow's place (-1 for none,
+    // clamped to the last row).
+    int ToggleShowInherited(int CaretRow);
+    // The row of a line (row = line while inherited lines are shown), -1 outside the lines.
+    int RowOfLine(int Line) const;
+    // The line of a row, -1 outside the rows.
+    int LineOfRow(int Row) const;
+    // Line's object, or none (also outside the lines).
+    TASL_Ligne* LineObject(int Line);
+    const TASL_Ligne* LineObject(int Line) const;
+    int LineCount() const { return int(FLines.size()); }
+
+    // ---- level objects ----
+    // The silent first run of a level object and the placing of its model.
+    void InitLevelObject();
+
+    // ---- the model ----
     // Finds the script's model in the tree and loads it; false (model unchanged) when no
     // candidate exists. Errors of reading the file pass on.
     bool LoadMesh();
@@ -55,11 +156,36 @@ public:
     void Reset3DObject();
 
     std::vector<std::string> FVariables; // NAME=value lines
+    std::vector<std::string> FGroups;    // SETGROUP names (duplicates allowed)
+    std::vector<std::string> FTypes;     // SETOBJECTTYPE types
     TArxTree* FTree = nullptr;
-    std::string FScriptName; // entry name without extension; empty for a bare model entry
-    std::string FScriptPath; // tree path of the script entry, or of the FTL entry
+    IScriptMemo* FMemo = nullptr; // the view showing the rows (not owned)
+    std::string FScriptName;      // entry name without extension; empty for a bare model entry
+    std::string FScriptPath;      // tree path of the script entry, or of the FTL entry
     std::string FInstanceName;
     TTreeNode* FNode = nullptr;
+    TArx_Level* FLevel = nullptr; // the level owning the object (not owned)
+    TScriptLines FLines;          // merged lines with their line objects
+    // Where the line objects' items live; released with the lines (ClearScript).
+    TItemArena FItemMemory;
+    std::vector<std::string_view> FTokens; // the formatter's scratch list of one line's tokens
+    std::vector<int32_t> FRowToLine;
+    std::vector<int32_t> FLineToRow;
+    int32_t FLevelIndex = 0;
+    bool FInEvent = false;
+    int32_t FDepth = 0;
+    std::vector<std::unique_ptr<TElse>> FElseStack;
+    std::vector<std::unique_ptr<TGosub>> FGosubStack;
+    // -1 idle, -2 after REFUSE, -4 after an ACCEPT without a line to go to, the line count
+    // when the script ended inside an event; otherwise the line to execute next.
+    int32_t FCurLine = -1;
+    int32_t FRunToLine = -3; // -3: no run-to line
+    std::vector<std::string> FEventQueue;
+    bool FStepMode = false;
+    std::string FEventName;
+    // Inherited lines: 1 shown, 2 hidden, 3 there are none; 0 (as 2) before the first build.
+    int32_t FShowMode = 0;
     TModelCache* FModelCache = nullptr; // not owned
     bool FInitialised = false;
+    bool FInitialising = false; // inside the first run (ATTACH of this object does nothing)
 };

@@ -5,6 +5,7 @@
 #include "tests/support/PakFixture.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/SampleData.h"
+#include "tests/support/ScriptFixture.h"
 #include "tests/support/TeaFixture.h"
 #include "tests/support/WavFixture.h"
 #include "tests/support/ByteWriter.h"
@@ -41,6 +42,26 @@ std::string imploded(const std::string& plain, unsigned dict) {
     return std::string(v.begin(), v.end());
 }
 
+
+// fuzz_script: the inherited script's length (two bytes, low first), it, then the own script.
+std::string scriptSeed(const std::string& inherited, const std::string& own) {
+    std::string s;
+    s += char(inherited.size() & 0xFF);
+    s += char(inherited.size() >> 8 & 0xFF);
+    return s + inherited + own;
+}
+
+void scriptSeeds(const std::filesystem::path& dir) {
+    const std::vector<TScriptFile> sample = SampleScripts();
+    const std::vector<std::string> seeds = {
+        scriptSeed(sample[0].Bytes, sample[1].Bytes),
+        scriptSeed("", sample[0].Bytes),
+        scriptSeed(GenerateScript(120, 2, true), GenerateScript(200, 3, false)),
+        scriptSeed("ON INIT\r\nI1\r\n}\r\nON MAIN {\r\n", "ON INIT\nO1\nO2\n}\nON MAIN {\n}\n}"),
+        scriptSeed("ON MAIN {\r\n\tIF (a) {\r\n}\r\n", "ON MAIN {\rON MAIN {\r>>x // y\r\"q"),
+    };
+    for (size_t i = 0; i < seeds.size(); ++i) put(dir, "seed" + std::to_string(i), seeds[i]);
+}
 
 void loadNodeDataSeeds(const std::filesystem::path& dir) {
     std::string text;
@@ -141,6 +162,7 @@ int main(int argc, char** argv) {
     loadNodeDataSeeds(dir / "loadnodedata");
     explodeSeeds(dir / "explode");
     teaSeeds(dir / "tea");
+    scriptSeeds(dir / "script");
     pictureSeeds(dir);
     std::printf("seeds written to %s\n", argv[1]);
     return 0;

@@ -8,6 +8,7 @@
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
 #include "tests/support/PictureFixtures.h"
+#include "tests/support/ScriptFixture.h"
 #include "tests/support/WavFixture.h"
 
 #include <algorithm>
@@ -198,6 +199,8 @@ TSampleGame WriteSampleGame(const fs::path& Folder) {
         {"SFX\\AMBIANCE\\amb_low_hum.wav", BuildWav(ToneSamples(110.0, 3000, 22050, 0.3))},
         {"SPEECH\\english\\hello.wav", BuildWav(ToneSamples(660.0, 400))},
     };
+    // The figure's class and instance scripts, as the game writes them.
+    for (const TScriptFile& f : SampleScripts()) data.push_back({f.Path, f.Bytes});
     std::vector<bool> compress(data.size(), true); // texts and sounds imploded ...
     data.insert(data.end(), pictures.begin(), pictures.end());
     for (size_t i = 0; i < pictures.size(); ++i)
