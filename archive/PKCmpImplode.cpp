@@ -29,12 +29,16 @@ constexpr size_t SlideStep = 65536;
 constexpr size_t BufSize = 2 * SlideStep; // input window
 constexpr size_t PrevSize = 8192;         // tree nodes, by position modulo this
 constexpr size_t PrevMask = PrevSize - 1;
-constexpr unsigned HashBits = 14;    // one tree per 4-byte hash
-constexpr unsigned Hash3Bits = 16;   // latest position of a 3-byte hash
+constexpr unsigned HashBits = 12;    // one tree per 4-byte hash
+constexpr unsigned Hash3Bits = 14;   // latest position of a 3-byte hash
 constexpr size_t BlockSize = 4096;   // positions per shortest-path block
 constexpr unsigned NiceLength = 128; // a match this long is taken at once
-constexpr unsigned TreeLength = 64;  // bytes that order the tree
+constexpr unsigned TreeLength = 32;  // bytes that order the tree
 constexpr unsigned MaxDepth = 64;    // tree steps per position
+constexpr unsigned MinRun = 16;      // runs of one byte this long are remembered
+constexpr unsigned RunSlots = 8;     // the latest this many runs of each byte value
+constexpr unsigned LazySteps = 4;    // positions searched after the first long match
+constexpr size_t BlockSpan = BlockSize + LazySteps + MaxMatch + 2; // positions a block reaches
 constexpr size_t OutSize = 16384;
 constexpr uint32_t Infinite = 0xFFFFFFFF;
 
@@ -57,9 +61,9 @@ public:
         FHead3.reset(new (std::nothrow) uint16_t[size_t(1) << Hash3Bits]);
         FHead4.reset(new (std::nothrow) uint32_t[size_t(1) << HashBits]);
         FTree.reset(new (std::nothrow) uint32_t[2 * PrevSize]);
-        FCost.reset(new (std::nothrow) uint32_t[BlockSize + MaxMatch + 1]);
-        FStep.reset(new (std::nothrow) TMatch[BlockSize + MaxMatch + 1]);
-        FPath.reset(new (std::nothrow) TMatch[BlockSize + 1]);
+        FCost.reset(new (std::nothrow) uint32_t[BlockSpan]);
+        FStep.reset(new (std::nothrow) TMatch[BlockSpan]);
+        FPath.reset(new (std::nothrow) TMatch[BlockSpan]);
         FOut.reset(new (std::nothrow) uint8_t[OutSize + 16]);
         return FBuf && FHead2 && FHead3 && FHead4 && FTree && FCost && FStep && FPath && FOut;
     }
@@ -188,6 +192,8 @@ private:
         const size_t reach = p < FDictSize ? p : FDictSize; // farthest usable distance
         unsigned count = 0;
         unsigned best = 1;
+        TMatch runFound[RunSlots];
+        unsigned runCount = 0;
         auto offer = [&](size_t dist) {
             const unsigned len = MatchLength(cur - dist, cur, max);
             found[count] = {uint16_t(len), uint16_t(dist)};
@@ -195,6 +201,35 @@ private:
             count += longer;
             best = longer ? len : best;
         };
+
+        // Runs: the tree keeps only the latest of the positions that share its first
+        // TreeLength bytes, so a long run at p is matched against the runs remembered.
+        const size_t abs = FBase + p;
+        if (p == 0 || cur[-1] != cur[0]) {
+            if (p > 0 && abs - FRunStart >= MinRun) {
+                uint8_t& slot = FRunNext[cur[-1]];
+                FRuns[cur[-1]][slot] = {FRunStart, abs};
+                slot = uint8_t((slot + 1) % RunSlots);
+            }
+            FRunStart = abs;
+        }
+        if (search && max > MinRun) {
+            const unsigned r = 1 + MatchLength(cur + 1, cur, max - 1);
+            if (r >= MinRun) {
+                for (const TRun& run : FRuns[cur[0]]) {
+                    if (run.End <= run.Start) continue;
+                    const size_t length = run.End - run.Start;
+                    // The position with exactly r bytes of the run left, else the run's start.
+                    const size_t from = length >= r ? run.End - r : run.Start;
+                    const size_t d = abs - from;
+                    if (d > reach || d < 1) continue;
+                    const unsigned len = length >= r
+                                             ? r + MatchLength(cur - d + r, cur + r, max - r)
+                                             : unsigned(length);
+                    runFound[runCount++] = {uint16_t(len), uint16_t(d)};
+                }
+            }
+        }
 
         const unsigned pair = Pair(cur);
         size_t dist = uint16_t(p - FHead2[pair]);
@@ -259,6 +294,20 @@ private:
                 next = *more;
             }
         }
+        // The runs' matches join in by length.
+        for (unsigned i = 0; i < runCount; ++i) {
+            const TMatch m = runFound[i];
+            unsigned k = count;
+            while (k > 0 && found[k - 1].Len > m.Len) --k;
+            if (k > 0 && found[k - 1].Len == m.Len) {
+                found[k - 1].Dist = std::min(found[k - 1].Dist, m.Dist);
+                continue;
+            }
+            if (m.Len < 2 || (m.Len == 2 && m.Dist > MaxDistForLen2)) continue;
+            std::memmove(found + k + 1, found + k, (count - k) * sizeof(TMatch));
+            found[k] = m;
+            ++count;
+        }
         // A match found later may be nearer than a shorter one before it: every length
         // takes the nearest distance that covers it.
         for (unsigned k = count - 1; count > 1 && k-- > 0;)
@@ -290,17 +339,20 @@ private:
         if (n > BlockSize) n = BlockSize;
         uint32_t* cost = FCost.get();
         TMatch* step = FStep.get();
-        // Costs are set to Infinite only as far as a step has reached: a block that a long
-        // match ends after a few positions does not clear the whole array.
         cost[0] = 0;
-        size_t reached = 0;
-        auto reach = [&](size_t j) {
-            while (reached < j) cost[++reached] = Infinite;
-        };
+        FReached = 0;
         const uint8_t* buf = FBuf.get();
         TMatch found[MaxMatch + 2];
-        for (size_t i = 0; i < n; ++i) {
+        // A match of NiceLength or more ends the block: the positions up to LazySteps after
+        // the first one are still searched, and the block ends where one of their long
+        // matches ends, along the cheapest path there.
+        size_t takeBy = SIZE_MAX;
+        size_t ends[LazySteps + 1];
+        unsigned endCount = 0;
+        size_t searched = 0; // positions searched
+        for (size_t i = 0; i < n || (takeBy != SIZE_MAX && s + i < limit); ++i) {
             const size_t p = s + i;
+            searched = i + 1;
             unsigned count = FindMatches(p, found);
             const uint32_t c0 = cost[i];
             reach(i + 1);
@@ -309,15 +361,39 @@ private:
                 cost[i + 1] = lit;
                 step[i + 1] = {1, 0};
             }
-            if (count == 0) continue;
-            const TMatch longest = found[count - 1];
-            if (longest.Len >= NiceLength) {
-                EmitPath(s, i);
-                EmitMatch(longest.Len, longest.Dist);
-                for (size_t q = p + 1; q < p + longest.Len; ++q) FindMatches(q, nullptr);
-                FPos = p + longest.Len;
-                return;
+            if (count > 0) {
+                const TMatch longest = found[count - 1];
+                if (longest.Len >= NiceLength) {
+                    if (takeBy == SIZE_MAX) takeBy = i + LazySteps;
+                    ends[endCount++] = i + longest.Len;
+                }
+                // Once a long match is in hand, only the positions up to takeBy and the
+                // ends of matches can still be on the path.
+                Relax(i, c0, found, count, takeBy == SIZE_MAX ? MaxMatch : unsigned(takeBy - i));
             }
+            if (i == takeBy) break;
+        }
+        if (takeBy != SIZE_MAX) {
+            // A later end wins when the path there is no dearer.
+            size_t takeEnd = ends[0];
+            for (unsigned k = 1; k < endCount; ++k)
+                if (ends[k] > takeEnd && cost[ends[k]] <= cost[takeEnd]) takeEnd = ends[k];
+            EmitPath(s, takeEnd);
+            for (size_t q = s + searched; q < s + takeEnd; ++q) FindMatches(q, nullptr);
+            FPos = s + takeEnd;
+            return;
+        }
+        EmitPath(s, n);
+        FPos = s + n;
+    }
+
+    // Offers the matches at block position i, reached at cost c0, to the positions after it:
+    // every length up to upto, and the full length of each match.
+    void Relax(size_t i, uint32_t c0, const TMatch* found, unsigned count, unsigned upto) {
+        uint32_t* cost = FCost.get();
+        TMatch* step = FStep.get();
+        {
+            const TMatch longest = found[count - 1];
             reach(i + longest.Len);
             unsigned len = MinMatch;
             for (unsigned k = 0; k < count; ++k) {
@@ -333,7 +409,9 @@ private:
                     len = 3;
                 }
                 const uint32_t base = c0 + FDistCost[dist];
-                for (; len <= found[k].Len; ++len) {
+                const unsigned last = found[k].Len;
+                for (; len <= last; ++len) {
+                    if (len > upto && len < last) len = last;
                     uint32_t v = base + FLenTokBits[len];
                     if (v < cost[i + len]) {
                         cost[i + len] = v;
@@ -342,8 +420,13 @@ private:
                 }
             }
         }
-        EmitPath(s, n);
-        FPos = s + n;
+    }
+
+    // Costs are set to Infinite only as far as a step has reached: a block that a long
+    // match ends after a few positions does not clear the whole array.
+    void reach(size_t j) {
+        uint32_t* cost = FCost.get();
+        while (FReached < j) cost[++FReached] = Infinite;
     }
 
     // Writes the cheapest steps that lead from block start s to s + n.
@@ -414,7 +497,16 @@ private:
 
     std::unique_ptr<uint16_t[]> FHead2, FHead3;
     std::unique_ptr<uint32_t[]> FHead4, FTree;
+    // The latest runs of each byte value, as [start, end) counted from the start of the
+    // input, and the start of the run that the position in hand belongs to.
+    struct TRun {
+        size_t Start = 0, End = 0;
+    };
+    TRun FRuns[256][RunSlots];
+    uint8_t FRunNext[256] = {};
+    size_t FRunStart = 0;
     std::unique_ptr<uint32_t[]> FCost;
+    size_t FReached = 0; // block positions whose cost is set
     std::unique_ptr<TMatch[]> FStep, FPath;
 
     uint32_t FLenTok[EndLength + 1] = {};

@@ -269,6 +269,7 @@ size_t GreedyBits(const Bytes& in, unsigned type, unsigned dict) {
             if (len > bestLen) {
                 bestLen = len;
                 bestDist = d;
+                if (len == max) break;
             }
         }
         size_t matchBits = SIZE_MAX;

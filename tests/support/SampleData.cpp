@@ -229,6 +229,11 @@ std::vector<uint8_t> Level(size_t size, uint32_t seed) {
             }
             unsigned at = 0;
             for (const TSlot& s : slots) {
+                // Coordinates mostly stay what they were in the record before.
+                if (s.Kind == TSlot::Coord && rng.Below(4) != 0) {
+                    at += s.Width;
+                    continue;
+                }
                 std::memset(rec.data() + at, 0, s.Width);
                 switch (s.Kind) {
                 case TSlot::Zero:
