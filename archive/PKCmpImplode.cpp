@@ -5,7 +5,9 @@
 // (length, distance) pair is known in advance. Each block of input is parsed as a shortest
 // path: every position offers a literal and, for each length up to its longest match, the
 // nearest match of that length (the nearest is never dearer, distance codes only grow with
-// distance). A match of NiceLength bytes or more is taken at once, which keeps runs fast.
+// distance). Matches come from a binary tree of the dictionary's positions, plus the latest
+// runs of each byte value for long runs, which the tree keeps only one of. A match of
+// NiceLength bytes or more ends the block a few positions later, which keeps runs fast.
 #include "archive/PKCmp.h"
 #include "archive/PKCmpCodes.h"
 #include "archive/PKCmpCore.h"
@@ -34,7 +36,7 @@ constexpr unsigned Hash3Bits = 14;   // latest position of a 3-byte hash
 constexpr size_t BlockSize = 4096;   // positions per shortest-path block
 constexpr unsigned NiceLength = 128; // a match this long is taken at once
 constexpr unsigned TreeLength = 32;  // bytes that order the tree
-constexpr unsigned MaxDepth = 64;    // tree steps per position
+constexpr unsigned MaxDepth = 32;    // tree steps per position
 constexpr unsigned MinRun = 16;      // runs of one byte this long are remembered
 constexpr unsigned RunSlots = 8;     // the latest this many runs of each byte value
 constexpr unsigned LazySteps = 4;    // positions searched after the first long match
