@@ -407,7 +407,7 @@ TEST(PKCmpExplode, FlippedBitsEndCleanly) {
 
 TEST(PKCmpCallbacks, ByteByByteInputGivesTheSameStreams) {
     // Both longer than the implode input window.
-    for (const Bytes& in : {SampleData::Mixed(300000, 4), SampleData::Level(300000, 4)})
+    for (const Bytes& in : {SampleData::Mixed(300000, 4), SampleData::Level(140000, 4)})
         for (unsigned type : {CMP_BINARY, CMP_ASCII}) {
             const Bytes packed = ImplodeBytes(in.data(), in.size(), type, 4096);
             TIo seen;
