@@ -412,13 +412,17 @@ private:
                 }
                 const uint32_t base = c0 + FDistCost[dist];
                 const unsigned last = found[k].Len;
-                for (; len <= last; ++len) {
-                    if (len > upto && len < last) len = last;
-                    uint32_t v = base + FLenTokBits[len];
-                    if (v < cost[i + len]) {
-                        cost[i + len] = v;
-                        step[i + len] = {uint16_t(len), uint16_t(dist)};
+                auto relax = [&](unsigned l) {
+                    const uint32_t v = base + FLenTokBits[l];
+                    if (v < cost[i + l]) {
+                        cost[i + l] = v;
+                        step[i + l] = {uint16_t(l), uint16_t(dist)};
                     }
+                };
+                for (const unsigned end = std::min(last, upto); len <= end; ++len) relax(len);
+                if (len <= last) {
+                    relax(last);
+                    len = last + 1;
                 }
             }
         }
