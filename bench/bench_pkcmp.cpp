@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -116,7 +118,9 @@ struct TDataSet {
 
 const std::vector<TDataSet>& DataSets() {
     static const std::vector<TDataSet> sets{{"text", SampleData::Text(DataSize, 7)},
-                                            {"vertices", SampleData::Vertices(DataSize, 7)}};
+                                            {"vertices", SampleData::Vertices(DataSize, 7)},
+                                            {"level", SampleData::Level(DataSize, 7)},
+                                            {"level-10k", SampleData::Level(10000, 7)}};
     return sets;
 }
 
@@ -210,12 +214,56 @@ bool CrossCheck() {
     return ok;
 }
 
+// Level-like data of many sizes and seeds, in every mode and dictionary: our stream against
+// the peer's, byte for byte. Returns false when ours is ever the larger.
+bool LevelSizes() {
+    const auto codecs = Codecs();
+    if (codecs.size() < 2) return true;
+    const size_t sizes[] = {10000, 20000, 50000, 100000, 200000, 500000, 1000000};
+    constexpr uint32_t Seeds = 4;
+    std::printf("\nlevel data, %u seeds per size: total bytes (largest excess of ours in one "
+                "file)\n",
+                Seeds);
+    std::printf("%-8s %-6s %-5s %9s %9s %9s %8s %6s\n", "size", "type", "dict", "input", "ours",
+                "storm", "ours/st", "worst");
+    bool ok = true;
+    for (unsigned type : {PKCmp::CMP_BINARY, PKCmp::CMP_ASCII})
+        for (unsigned dict : {1024u, 2048u, 4096u}) {
+            size_t allIn = 0, allOurs = 0, allPeer = 0;
+            for (size_t size : sizes) {
+                size_t ours = 0, peer = 0;
+                long worst = LONG_MIN;
+                for (uint32_t seed = 1; seed <= Seeds; ++seed) {
+                    const Bytes data = SampleData::Level(size, seed);
+                    const size_t a = Implode(codecs[0], data, type, dict).size();
+                    const size_t b = Implode(codecs[1], data, type, dict).size();
+                    ours += a;
+                    peer += b;
+                    worst = std::max(worst, long(a) - long(b));
+                }
+                ok = ok && worst <= 0;
+                allIn += size * Seeds;
+                allOurs += ours;
+                allPeer += peer;
+                std::printf("%-8zu %-6s %-5u %9zu %9zu %9zu %8.4f %6ld\n", size,
+                            type ? "ascii" : "binary", dict, size * Seeds, ours, peer,
+                            double(ours) / double(peer), worst);
+            }
+            std::printf("%-8s %-6s %-5u %9zu %9zu %9zu %8.4f\n", "all", type ? "ascii" : "binary",
+                        dict, allIn, allOurs, allPeer, double(allOurs) / double(allPeer));
+        }
+    std::printf("level data: ours %s\n\n",
+                ok ? "never larger than the peer" : "LARGER than the peer somewhere");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bool ok = CrossCheck();
+    LevelSizes();
     const auto codecs = Codecs();
     for (size_t set = 0; set < DataSets().size(); ++set) {
         for (size_t producer = 0; producer < codecs.size(); ++producer)

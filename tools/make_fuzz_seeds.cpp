@@ -84,7 +84,8 @@ void explodeSeeds(const std::filesystem::path& dir) {
     using Bytes = std::vector<uint8_t>;
     const std::vector<Bytes> samples{Bytes(), Bytes{'A'}, Bytes(700, 0),
                                      SampleData::Text(2000, 21), SampleData::Vertices(2000, 21),
-                                     SampleData::Mixed(3000, 21), SampleData::Random(300, 21)};
+                                     SampleData::Mixed(3000, 21), SampleData::Random(300, 21),
+                                     SampleData::Level(12000, 21)};
     put(dir, "known", std::string("\x00\x04\x82\x24\x25\x8F\x80\x7F", 8));
     int n = 0;
     for (unsigned type : {PKCmp::CMP_BINARY, PKCmp::CMP_ASCII})

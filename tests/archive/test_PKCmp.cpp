@@ -1,4 +1,5 @@
 #include "archive/PKCmp.h"
+#include "archive/PKCmpCodes.h"
 #include "tests/support/SampleData.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,7 @@ const TInput Inputs[] = {
     {"text", [] { return SampleData::Text(200000, 11); }, 0.5},
     {"random", [] { return SampleData::Random(50000, 11); }, 9.0 / 8 + 0.001},
     {"mixed_1m", [] { return SampleData::Mixed(1 << 20, 11); }, 0.5},
+    {"level_300k", [] { return SampleData::Level(300000, 11); }, 0.2},
 };
 
 using TRoundTrip = std::tuple<size_t, unsigned, unsigned>; // input, type, dictionary
@@ -240,6 +242,113 @@ TEST(PKCmpImplode, UsesTheWholeDictionaryAndNoMore) {
     }
 }
 
+// --- size: the parse against known optima and a greedy one -----------------------------
+
+namespace {
+
+unsigned DictBits(unsigned dict) {
+    return dict == 1024 ? 4 : dict == 2048 ? 5 : 6;
+}
+
+// Bits of the stream that a greedy parse gives: at each position the longest match in the
+// dictionary (the nearest of that length) when it costs less than its bytes as literals,
+// else one literal. A full search, so only for small inputs.
+size_t GreedyBits(const Bytes& in, unsigned type, unsigned dict) {
+    using namespace PKCmp::Codes;
+    auto litBits = [&](uint8_t b) { return type == CMP_BINARY ? 9u : 1u + LitBits[b]; };
+    size_t bits = 16; // the end mark
+    for (size_t p = 0; p < in.size();) {
+        unsigned bestLen = 0;
+        size_t bestDist = 0;
+        const size_t reach = std::min<size_t>(p, dict);
+        const size_t max = std::min<size_t>(MaxMatch, in.size() - p);
+        for (size_t d = 1; d <= reach; ++d) {
+            unsigned len = 0;
+            while (len < max && in[p - d + len] == in[p + len]) ++len;
+            if (len == 2 && d > MaxDistForLen2) continue;
+            if (len > bestLen) {
+                bestLen = len;
+                bestDist = d;
+                if (len == max) break;
+            }
+        }
+        size_t matchBits = SIZE_MAX;
+        if (bestLen >= 2) {
+            const unsigned c = LengthCode(bestLen);
+            const unsigned low = bestLen == 2 ? 2 : DictBits(dict);
+            matchBits = 1 + LenBits[c] + LenExtra[c] + DistBits[(bestDist - 1) >> low] + low;
+        }
+        size_t litSum = 0;
+        for (unsigned i = 0; i < std::max(bestLen, 1u); ++i) litSum += litBits(in[p + i]);
+        if (matchBits < litSum) {
+            bits += matchBits;
+            p += bestLen;
+        } else {
+            bits += litBits(in[p]);
+            p += 1;
+        }
+    }
+    return bits;
+}
+
+size_t StreamBits(const Bytes& packed) {
+    return (packed.size() - 2) * 8;
+}
+
+} // namespace
+
+TEST(PKCmpImplodeSize, ZeroRunsUseMaximalMatches) {
+    // One literal, then k matches of 518 at distance 1 (length code 15 + 8 extra bits, then
+    // distance code 0 and the dictionary's low bits), then the end mark: no parse is shorter.
+    for (unsigned type : {CMP_BINARY, CMP_ASCII})
+        for (unsigned dict : {1024u, 2048u, 4096u})
+            for (unsigned k : {1u, 4u, 20u}) {
+                const Bytes in(1 + 518 * size_t(k), 0);
+                const size_t lit = type == CMP_BINARY ? 9 : 12; // byte 0 has an 11-bit code
+                const size_t bits = lit + k * (16 + 2 + DictBits(dict)) + 16;
+                const Bytes packed = ImplodeBytes(in.data(), in.size(), type, dict);
+                EXPECT_EQ(packed.size(), 2 + (bits + 7) / 8) << type << " " << dict << " " << k;
+                EXPECT_TRUE(Explode(packed) == in);
+            }
+}
+
+TEST(PKCmpImplodeSize, RepeatedRecordIsOneMatch) {
+    // Records of zero runs and 3 random bytes: every record starts like every other, so
+    // the zeros' 4-byte hash is shared by thousands of positions. A record repeated from
+    // about 2,500 bytes back costs one match (at most 31 bits), not a token per piece.
+    const Bytes noise = SampleData::Random(4000, 77);
+    Bytes prefix;
+    for (size_t r = 0; r < 27; ++r)
+        for (size_t piece = 0; piece < 4; ++piece) {
+            prefix.insert(prefix.end(), 20, 0);
+            prefix.insert(prefix.end(), noise.begin() + long(12 * r + 3 * piece),
+                          noise.begin() + long(12 * r + 3 * piece + 3));
+        }
+    Bytes whole = prefix;
+    whole.insert(whole.end(), prefix.begin() + 92, prefix.begin() + 184); // record 1 again
+    for (unsigned type : {CMP_BINARY, CMP_ASCII}) {
+        const Bytes a = ImplodeBytes(prefix.data(), prefix.size(), type, 4096);
+        const Bytes b = ImplodeBytes(whole.data(), whole.size(), type, 4096);
+        EXPECT_LE(b.size(), a.size() + 4) << type;
+        EXPECT_TRUE(Explode(b) == whole);
+    }
+}
+
+TEST(PKCmpImplodeSize, NeverLongerThanAGreedyParse) {
+    // Level-like data (zero runs, repeated records and names), small enough for a full
+    // greedy search: the shortest-path parse must not lose to it anywhere.
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        const Bytes in = SampleData::Level(9000 + 1500 * seed, seed);
+        for (unsigned type : {CMP_BINARY, CMP_ASCII})
+            for (unsigned dict : {1024u, 4096u}) {
+                const Bytes packed = ImplodeBytes(in.data(), in.size(), type, dict);
+                EXPECT_LE(StreamBits(packed), GreedyBits(in, type, dict) + 7)
+                    << "seed " << seed << " type " << type << " dict " << dict;
+                EXPECT_TRUE(Explode(packed) == in);
+            }
+    }
+}
+
 // --- damaged streams ------------------------------------------------------------------
 
 TEST(PKCmpExplode, TruncatedStreamsGiveAPrefixOfTheData) {
@@ -297,22 +406,23 @@ TEST(PKCmpExplode, FlippedBitsEndCleanly) {
 // --- callbacks ------------------------------------------------------------------------
 
 TEST(PKCmpCallbacks, ByteByByteInputGivesTheSameStreams) {
-    const Bytes in = SampleData::Mixed(300000, 4); // longer than the implode input window
-    for (unsigned type : {CMP_BINARY, CMP_ASCII}) {
-        const Bytes packed = ImplodeBytes(in.data(), in.size(), type, 4096);
-        TIo seen;
-        EXPECT_TRUE(ImplodeCalls(in, 1, type, 4096, &seen) == packed);
-        EXPECT_TRUE(ImplodeCalls(in, 777, type, 4096) == packed);
-        // All input was pulled, up to the read that returned 0, and no read after it.
-        EXPECT_EQ(seen.Pos, in.size());
-        EXPECT_EQ(seen.ZeroReads, 1u);
-        EXPECT_EQ(seen.CallsAfterEnd, 0u);
+    // Both longer than the implode input window.
+    for (const Bytes& in : {SampleData::Mixed(300000, 4), SampleData::Level(140000, 4)})
+        for (unsigned type : {CMP_BINARY, CMP_ASCII}) {
+            const Bytes packed = ImplodeBytes(in.data(), in.size(), type, 4096);
+            TIo seen;
+            EXPECT_TRUE(ImplodeCalls(in, 1, type, 4096, &seen) == packed);
+            EXPECT_TRUE(ImplodeCalls(in, 777, type, 4096) == packed);
+            // All input was pulled, up to the read that returned 0, and no read after it.
+            EXPECT_EQ(seen.Pos, in.size());
+            EXPECT_EQ(seen.ZeroReads, 1u);
+            EXPECT_EQ(seen.CallsAfterEnd, 0u);
 
-        unsigned result;
-        EXPECT_TRUE(ExplodeCalls(packed, 1, &result) == in);
-        EXPECT_EQ(result, CMP_NO_ERROR);
-        EXPECT_TRUE(ExplodeCalls(packed, 5000) == in);
-    }
+            unsigned result;
+            EXPECT_TRUE(ExplodeCalls(packed, 1, &result) == in);
+            EXPECT_EQ(result, CMP_NO_ERROR);
+            EXPECT_TRUE(ExplodeCalls(packed, 5000) == in);
+        }
 }
 
 TEST(PKCmpCallbacks, BadArgumentsTouchNothing) {

@@ -16,5 +16,10 @@ std::vector<uint8_t> Text(size_t size, uint32_t seed = 1);
 std::vector<uint8_t> Vertices(size_t size, uint32_t seed = 1);
 // Stretches of the above, runs of one byte and zeros, in turn.
 std::vector<uint8_t> Mixed(size_t size, uint32_t seed = 1);
+// Data like a level file's: an 8,520-byte header of mostly zeros with a few names and
+// numbers, then sections of fixed-size records (20 to 100 bytes each) of float coordinates,
+// small integers, flags, zero-padded names and long runs of zeros, many records repeated.
+// Compresses about 15-25 to 1.
+std::vector<uint8_t> Level(size_t size, uint32_t seed = 1);
 
 } // namespace SampleData
