@@ -83,8 +83,6 @@ std::vector<TPakFixtureEntry> SamplePreviewEntries() {
         "[figure_menu]\r\n"
         "string=\"What do you want?\"\r\n";
     const std::string items = "GRAPH\\obj3d\\interactive\\Items\\items\\sample_crate\\";
-    const std::string tex = "GRAPH\\obj3d\\textures\\";
-    TJpegOptions jpeg;
     return {
         {"LOCALISATION\\utext_english.ini", BuildUtf16Ini(text)},
         {"SPEECH\\english\\figure_welcome.wav", BuildWav(ToneSamples(523.0, 300))},
@@ -94,7 +92,5 @@ std::vector<TPakFixtureEntry> SamplePreviewEntries() {
         {"SFX\\AMBIANCE\\amb_low_hum.amb", BuildAmbiance("SFX\\AMBIANCE\\amb_low_hum.wav")},
         {items + "sample_crate[Icon].bmp", str(WriteBmp(iconPicture(48)))},
         {items + "sample_crate.asl", "ON INIT {\r\n  SET_NAME \"crate\"\r\n  ACCEPT\r\n}\r\n"},
-        {tex + "sample_cloth.bmp", str(WriteBmp(iconPicture(64)))},
-        {tex + "sample_skin.jpg", str(WriteJpeg(iconPicture(96), jpeg))},
     };
 }

@@ -14,6 +14,6 @@ std::string BuildUtf16Ini(std::string_view Utf8Text, bool Bom = true, bool OddBy
 // An ambiance file whose one track plays SoundPath (the zero-terminated text at byte 12).
 std::string BuildAmbiance(const std::string& SoundPath);
 
-// The sample figure's localised texts (English), their speech, its sound, its crate's icon
-// and script, and its cloth and skin textures.
+// The sample figure's localised texts (English), their speech, its sound, an ambiance, and
+// its crate's icon and script (its textures come with its model).
 std::vector<TPakFixtureEntry> SamplePreviewEntries();
