@@ -7,6 +7,7 @@
 #include "platform/Text1252.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 TNodeReader PreviewNodeReader = [](TMemoryStream& Dest, TTreeNode* Node) {
@@ -278,8 +279,19 @@ void FloodFillCorners(TBitmap& Picture, uint32_t Color) {
 TBitmap PreviewPicture(const TBitmap& Decoded, bool Skin) {
     TBitmap out;
     if (Decoded.Empty()) return out;
-    out.Allocate(Decoded.Width, Decoded.Height, 32);
+    out.Width = Decoded.Width;
+    out.Height = Decoded.Height;
+    out.BitsPerPixel = 32;
+    out.Stride = TBitmap::RowStride(out.Width, 32);
     out.RedMask = 0xFF0000, out.GreenMask = 0xFF00, out.BlueMask = 0xFF, out.AlphaMask = 0xFF000000;
+    out.Pixels.resize(out.Stride * size_t(out.Height)); // every byte written below
+    const uint32_t key = Skin ? SkinFillColor : 0;
+    // Opaque, except the transparent colour when it needs no fill first: alpha 0, and the
+    // colour 0 too (premultiplied, so the picture draws without a conversion).
+    auto put = [&](uint8_t* d, uint32_t rgb) {
+        const uint32_t v = !Skin && rgb == key ? 0 : rgb | 0xFF000000u;
+        std::memcpy(d, &v, 4);
+    };
     const bool packed24 = Decoded.BitsPerPixel == 24 &&
                           Decoded.Pixels.size() >= Decoded.Stride * size_t(Decoded.Height) &&
                           Decoded.Stride >= 3 * size_t(Decoded.Width);
@@ -288,21 +300,66 @@ TBitmap PreviewPicture(const TBitmap& Decoded, bool Skin) {
         if (packed24) {
             const uint8_t* s = Decoded.ScanLine(y);
             for (int x = 0; x < out.Width; ++x, s += 3, d += 4)
-                d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
+                put(d, uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16);
         } else {
             for (int x = 0; x < out.Width; ++x, d += 4) {
                 const TBgraQuad q = Decoded.PixelColor(x, y);
-                d[0] = q.Blue, d[1] = q.Green, d[2] = q.Red, d[3] = 255;
+                put(d, uint32_t(q.Blue) | uint32_t(q.Green) << 8 | uint32_t(q.Red) << 16);
             }
         }
     }
-    const uint32_t key = Skin ? SkinFillColor : 0;
-    if (Skin) FloodFillCorners(out, key);
-    const uint8_t kb = uint8_t(key), kg = uint8_t(key >> 8), kr = uint8_t(key >> 16);
-    for (int y = 0; y < out.Height; ++y) {
-        uint8_t* d = out.ScanLine(y);
-        for (int x = 0; x < out.Width; ++x, d += 4)
-            if (d[0] == kb && d[1] == kg && d[2] == kr) d[3] = 0;
+    if (Skin) { // the black around the item becomes purple, and purple transparent
+        FloodFillCorners(out, key);
+        for (int y = 0; y < out.Height; ++y) {
+            uint8_t* d = out.ScanLine(y);
+            for (int x = 0; x < out.Width; ++x, d += 4) {
+                uint32_t v;
+                std::memcpy(&v, d, 4);
+                if ((v & 0xFFFFFF) == key) std::memset(d, 0, 4);
+            }
+        }
+    }
+    return out;
+}
+
+TBitmap ComposeHintPicture(const TBitmap& Decoded, bool Skin, uint32_t Background) {
+    TBitmap out;
+    if (Decoded.Empty()) return out;
+    const int w = Decoded.Width, h = Decoded.Height;
+    out.Width = w + 4;
+    out.Height = h + 4;
+    out.BitsPerPixel = 32;
+    out.Stride = TBitmap::RowStride(out.Width, 32);
+    out.RedMask = 0xFF0000, out.GreenMask = 0xFF00, out.BlueMask = 0xFF;
+    out.Pixels.resize(out.Stride * size_t(out.Height)); // every byte written below
+    const uint32_t black = 0xFF000000u, back = (Background & 0xFFFFFF) | 0xFF000000u;
+    auto row = [&](int y) { return reinterpret_cast<uint32_t*>(out.ScanLine(y)); };
+    std::fill_n(row(0), out.Width, black);
+    std::fill_n(row(out.Height - 1), out.Width, black);
+    for (int y : {1, out.Height - 2}) {
+        uint32_t* r = row(y);
+        std::fill_n(r, out.Width, back);
+        r[0] = r[out.Width - 1] = black;
+    }
+    const bool packed24 = !Skin && Decoded.BitsPerPixel == 24 &&
+                          Decoded.Pixels.size() >= Decoded.Stride * size_t(h) &&
+                          Decoded.Stride >= 3 * size_t(w);
+    const TBitmap keyed = packed24 ? TBitmap() : PreviewPicture(Decoded, Skin);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* r = row(y + 2);
+        r[0] = r[w + 3] = black;
+        r[1] = r[w + 2] = back;
+        uint32_t* d = r + 2;
+        if (packed24) { // black is transparent
+            const uint8_t* s = Decoded.ScanLine(y);
+            for (int x = 0; x < w; ++x, s += 3) {
+                const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;
+                d[x] = v ? v | black : back;
+            }
+        } else {
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(keyed.ScanLine(y));
+            for (int x = 0; x < w; ++x) d[x] = s[x] >> 24 ? s[x] | black : back;
+        }
     }
     return out;
 }
@@ -343,7 +400,8 @@ TLinkPreview BuildLinkPreview(TScriptObj& Script, const TASL_String& Token, std:
                                                      ? DecodeBmp(bytes.data(), bytes.size())
                                                      : DecodeJpeg(bytes.data(), bytes.size());
             if (!pic || pic->Empty()) break;
-            p.Picture = PreviewPicture(*pic, Token.LinkKind == lkInventorySkin);
+            p.Picture = std::move(*pic);
+            p.Skin = Token.LinkKind == lkInventorySkin;
             p.Kind = TPreviewKind::Picture;
         } catch (const std::exception&) {
         }

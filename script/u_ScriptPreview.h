@@ -68,10 +68,16 @@ constexpr uint32_t SkinFillColor = 0x800080;
 // top-right, bottom-right, bottom-left, with Color (0xRRGGBB). The picture must have 32
 // bits a pixel (blue, green, red, x).
 void FloodFillCorners(TBitmap& Picture, uint32_t Color);
-// The decoded picture as 32 bits a pixel (blue, green, red, alpha) with alpha 0 on the
-// transparent colour: purple for an inventory skin (whose black surroundings are filled
-// first), black otherwise.
+// The decoded picture as 32 bits a pixel (blue, green, red, alpha), premultiplied: the
+// transparent colour is all zero (alpha 0), everything else opaque. The transparent colour
+// is purple for an inventory skin (whose black surroundings are filled first), black
+// otherwise.
 TBitmap PreviewPicture(const TBitmap& Decoded, bool Skin);
+
+// The hint window's back buffer for a picture: a one-pixel black frame, a one-pixel ring of
+// Background (0xRRGGBB) and the picture at (2, 2), its transparent pixels (as
+// PreviewPicture decides them) showing Background; 32 bits a pixel, opaque.
+TBitmap ComposeHintPicture(const TBitmap& Decoded, bool Skin, uint32_t Background);
 
 // ---- the preview of a token ----
 
@@ -87,7 +93,8 @@ struct TLinkPreview {
     TPreviewKind Kind = TPreviewKind::None;
     std::vector<std::string> Lines;
     std::vector<TTreeNode*> Speech; // in playing order
-    TBitmap Picture;                // 32 bits, alpha 0 where transparent
+    TBitmap Picture;                // as decoded
+    bool Skin = false;              // the picture is an inventory skin
     TTreeNode* Sound = nullptr;
     std::vector<uint8_t> SoundData; // the sound's entry, decompressed
 };

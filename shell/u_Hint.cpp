@@ -82,6 +82,7 @@ TfntHint::TfntHint()
 TfntHint::~TfntHint() {
     timerSon->stop();
     FBitmap = QImage();
+    FPixels = TBitmap();
     releasePlayer();
     for (const std::string& f : FSounds) DeleteFileIfExists(f);
     FSounds.clear();
@@ -232,13 +233,13 @@ bool CreateHint(TLinkPreview& Preview, const std::string& Key, THintPoint Pos, T
         break;
     }
     case TPreviewKind::Picture: {
-        const TBitmap& pic = Preview.Picture;
-        h.FBitmap = QImage(pic.Width + 4, pic.Height + 4, QImage::Format_RGB32);
-        frame(h.FBitmap);
-        const QImage src(pic.Pixels.data(), pic.Width, pic.Height, qsizetype(pic.Stride),
-                         QImage::Format_ARGB32);
-        QPainter p(&h.FBitmap);
-        p.drawImage(2, 2, src);
+        // Framed and keyed in one pass; the back buffer shows those pixels as they are.
+        const QColor bk = infoBk();
+        h.FPixels = ComposeHintPicture(Preview.Picture, Preview.Skin,
+                                       uint32_t(bk.red()) << 16 | uint32_t(bk.green()) << 8 |
+                                           uint32_t(bk.blue()));
+        h.FBitmap = QImage(h.FPixels.Pixels.data(), h.FPixels.Width, h.FPixels.Height,
+                           qsizetype(h.FPixels.Stride), QImage::Format_RGB32);
         break;
     }
     case TPreviewKind::Sound: {

@@ -41,6 +41,7 @@ public:
     int FPart = 0;                    // the speech part playing, from 1; 0 none
     QTimer* timerSon = nullptr;       // 50 ms, off at start
     QFont FFont;                      // the window's fixed-pitch font
+    TBitmap FPixels; // a picture's back buffer pixels (FBitmap shows them in place)
 
 protected:
     void paintEvent(QPaintEvent* Event) override; // FormPaint

@@ -212,7 +212,7 @@ TEST(SkinFill, OnlyBlackTouchingTheCornersIsFilled) {
             const TBgraQuad s = skin.PixelColor(x, y);
             const bool ground = rows[y][x] == '.' && !(x == 2 && y == 2);
             if (ground) {
-                EXPECT_EQ(s, (TBgraQuad{0x80, 0, 0x80, 0})) << x << "," << y; // purple, clear
+                EXPECT_EQ(s, (TBgraQuad{0, 0, 0, 0})) << x << "," << y; // filled, then clear
             } else if (rows[y][x] == '.') {
                 EXPECT_EQ(s, (TBgraQuad{0, 0, 0, 255})); // the black hole stays visible
             } else {

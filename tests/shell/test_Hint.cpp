@@ -106,10 +106,9 @@ TEST_F(HintTest, TextHintSizeFrameAndNoFocusOrMouse) {
 TEST_F(HintTest, PictureDrawnWithItsTransparentPixels) {
     TLinkPreview p;
     p.Kind = TPreviewKind::Picture;
-    p.Picture.Allocate(3, 2, 32);
+    p.Picture.Allocate(3, 2, 24); // black: the transparent colour
     uint8_t* row = p.Picture.ScanLine(0);
-    row[0] = 10, row[1] = 20, row[2] = 30, row[3] = 255; // (0, 0) opaque
-    row[4] = 0, row[5] = 0, row[6] = 0, row[7] = 0;     // (1, 0) transparent
+    row[0] = 10, row[1] = 20, row[2] = 30; // (0, 0) opaque
     ASSERT_TRUE(CreateHint(p, "\"t\"", {0, 0}, &Player, Speaker));
     EXPECT_EQ(fntHint->size(), QSize(7, 6));
     EXPECT_EQ(fntHint->FBitmap.pixelColor(2, 2), QColor(30, 20, 10));

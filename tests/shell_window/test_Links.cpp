@@ -8,6 +8,7 @@
 #include "shell/u_Hint.h"
 #include "tests/support/ScriptFixture.h"
 
+#include <QMouseEvent>
 #include <QScreen>
 #include <cstdlib>
 
@@ -28,10 +29,13 @@ QPoint pointOf(TScriptView& V, int Row, const std::string& Text) {
                   (Row - V.TopRow()) * TScriptView::RowHeight + 8);
 }
 
-// Moves the pointer there and lets the window system deliver the move.
+// A move of the pointer as the window system delivers it to the view (other test programs'
+// windows may cover this one on the shared display, so the real pointer is not used).
 void moveTo(TScriptView& V, QPoint P) {
-    QTest::mouseMove(V.viewport(), P);
-    QTest::qWait(60);
+    QMouseEvent e(QEvent::MouseMove, P, V.viewport()->mapToGlobal(P), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(V.viewport(), &e);
+    QApplication::processEvents();
 }
 
 void shot(const char* Env, const std::string& Suffix) {
