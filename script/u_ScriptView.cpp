@@ -3,6 +3,7 @@
 #include "platform/Text1252.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -115,7 +116,20 @@ TScriptView::TScriptView(QWidget* Parent) : QAbstractScrollArea(Parent) {
         FFonts[s].setUnderline(s & fsUnderline);
     }
     setFont(base);
-    FColumnWidth = std::max(1, QFontMetrics(base).horizontalAdvance(QChar('M')));
+    const QFontMetrics metrics(base);
+    FColumnWidth = std::max(1, metrics.horizontalAdvance(QChar('M')));
+    FAscent = metrics.ascent();
+    FTextHeight = metrics.height();
+    // Glyphs are placed by column, never laid out: a column is exactly W pixels wide.
+    QString all(256, QChar(' '));
+    const QChar* table = cp1252Table();
+    for (int b = 0; b < 256; ++b) all[b] = table[b];
+    for (int st = 0; st < 8; ++st) {
+        TStyleGlyphs& g = FGlyphs[st];
+        g.Raw = QRawFont::fromFont(FFonts[st]);
+        const QList<quint32> glyphs = g.Raw.glyphIndexesForString(all);
+        for (int b = 0; b < 256 && b < glyphs.size(); ++b) g.Glyph[b] = glyphs[b];
+    }
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -130,7 +144,11 @@ TScriptView::TScriptView(QWidget* Parent) : QAbstractScrollArea(Parent) {
 void TScriptView::SetRowCount(int Count) {
     FRowCount = std::max(0, Count);
     if (FSelectedRow >= FRowCount) FSelectedRow = FRowCount - 1;
-    if (FRowCount == 0) FSelectedRow = -1;
+    if (FRowCount == 0) { // emptied for another script: nothing of the old one stays selected
+        FSelectedRow = -1;
+        FSelActive = false;
+        FWordSelected = false;
+    }
     updateScrollBar();
     viewport()->update();
 }
@@ -195,6 +213,37 @@ void TScriptView::updateDebugButtons() {
 }
 
 // ---- painting ----
+
+void TScriptView::addToRun(QPainter& P, uint8_t Style, std::string_view Bytes, int X,
+                           int Baseline) {
+    const TStyleGlyphs& g = FGlyphs[Style & 7];
+    if (!g.Raw.isValid()) { // no raw font on this platform: lay the text out
+        P.setFont(FFonts[Style & 7]);
+        P.drawText(QPoint(X, Baseline), toQ(Bytes));
+        return;
+    }
+    for (size_t i = 0; i < Bytes.size(); ++i) {
+        const uint8_t b = uint8_t(Bytes[i]);
+        if (b == ' ' || b == '\t') continue;
+        FRunGlyphs.push_back(g.Glyph[b]);
+        FRunPoints.push_back(QPointF(X + int(i) * FColumnWidth, Baseline));
+    }
+    if (Style & fsUnderline) { // under the whole token
+        const int y = Baseline + std::max(1, int(g.Raw.underlinePosition()));
+        P.drawLine(X, y, X + int(Bytes.size()) * FColumnWidth - 1, y);
+    }
+}
+
+void TScriptView::flushRun(QPainter& P, uint8_t Style, const QColor&) {
+    if (FRunGlyphs.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(FGlyphs[Style & 7].Raw);
+    run.setGlyphIndexes(FRunGlyphs);
+    run.setPositions(FRunPoints);
+    P.drawGlyphRun(QPointF(0, 0), run);
+    FRunGlyphs.clear();
+    FRunPoints.clear();
+}
 
 void TScriptView::DrawMemoLine(int Row) {
     if (Row == -1) Row = FSelectedRow;
@@ -261,7 +310,8 @@ void TScriptView::DrawLine(QPainter& P, int Line, const QRect& Rect, bool Select
         const QColor hl = pal.color(QPalette::Highlight);
         auto colX = [&](int c) { return xt + c * w; };
         if (l1 == l2) {
-            if (Line == l1 && c1 != c2) P.fillRect(QRect(QPoint(colX(c1), y0), QPoint(colX(c2) - 1, y1 - 1)), hl);
+            if (Line == l1 && c1 != c2)
+                P.fillRect(QRect(QPoint(colX(c1), y0), QPoint(colX(c2) - 1, y1 - 1)), hl);
         } else if (l1 < Line && Line < l2) {
             P.fillRect(text, hl);
         } else if (Line == l1) {
@@ -308,28 +358,34 @@ void TScriptView::DrawLine(QPainter& P, int Line, const QRect& Rect, bool Select
 
     if (obj) {
         const std::string& lineText = script->FLines[size_t(Line)].Text;
-        const int ascent = QFontMetrics(FFonts[0]).ascent();
-        const int base = y0 + ascent + (RowHeight - QFontMetrics(FFonts[0]).height()) / 2;
+        const int base = y0 + FAscent + (RowHeight - FTextHeight) / 2;
         P.setClipRect(text);
         if (obj->Inherited) {
-            P.setFont(fontFor(fsItalic));
-            P.setPen(white ? Qt::white : Qt::black);
-            P.drawText(QPoint(xt, base), toQ(lineText));
+            const size_t fit = size_t(std::max(0, (x1 - xt) / w + 1));
+            P.setPen(white ? QColor(Qt::white) : QColor(Qt::black));
+            addToRun(P, fsItalic, std::string_view(lineText).substr(0, fit), xt, base);
+            flushRun(P, fsItalic, QColor());
         } else {
             const QColor textColor = pal.color(QPalette::Text);
+            uint8_t style = 0;
+            P.setPen(white ? QColor(Qt::white) : textColor);
             for (const TASL_Item& item : obj->Items) {
                 if (const TASL_Fonte* f = std::get_if<TASL_Fonte>(&item)) {
-                    P.setFont(fontFor(f->Style));
-                    P.setPen(white ? QColor(Qt::white)
-                                   : f->Color == clScriptText ? textColor : rgb(f->Color));
+                    flushRun(P, style, QColor());
+                    style = f->Style;
+                    P.setPen(white                      ? QColor(Qt::white)
+                             : f->Color == clScriptText ? textColor
+                                                        : rgb(f->Color));
                     continue;
                 }
                 const TASL_String& t = std::get<TASL_String>(item);
-                const std::string_view tok = t.Text(lineText);
-                if (tok.empty() || tok[0] == ' ' || tok[0] == '\t') continue; // blanks
                 if (xt + t.XStart >= x1) break;
-                P.drawText(QPoint(xt + t.XStart, base), toQ(tok));
+                const std::string_view tok = t.Text(lineText);
+                if (tok.empty() || ((tok[0] == ' ' || tok[0] == '\t') && !(style & fsUnderline)))
+                    continue; // blanks draw nothing
+                addToRun(P, style, tok, xt + t.XStart, base);
             }
+            flushRun(P, style, QColor());
         }
         P.setClipping(false);
     }
@@ -424,9 +480,15 @@ void TScriptView::mouseMoveEvent(QMouseEvent* Event) {
     if (!s || row >= FRowCount) return;
     const int line = s->LineOfRow(row);
     switch (s->GetCursorAt(line, x - TextLeft)) {
-    case crHandPoint: viewport()->setCursor(Qt::PointingHandCursor); break;
-    case crNone: viewport()->setCursor(Qt::BlankCursor); break;
-    default: viewport()->setCursor(Qt::ArrowCursor); break;
+    case crHandPoint:
+        viewport()->setCursor(Qt::PointingHandCursor);
+        break;
+    case crNone:
+        viewport()->setCursor(Qt::BlankCursor);
+        break;
+    default:
+        viewport()->setCursor(Qt::ArrowCursor);
+        break;
     }
     if (OnShowLinkHint) OnShowLinkHint(line, x - TextLeft, Event->globalPosition().toPoint());
 }
@@ -459,13 +521,27 @@ void TScriptView::keyPressEvent(QKeyEvent* Event) {
     const int page = std::max(1, viewport()->height() / RowHeight);
     int row = FSelectedRow;
     switch (Event->key()) {
-    case Qt::Key_Up: row = row < 0 ? 0 : row - 1; break;
-    case Qt::Key_Down: row = row < 0 ? 0 : row + 1; break;
-    case Qt::Key_PageUp: row = (row < 0 ? 0 : row) - page; break;
-    case Qt::Key_PageDown: row = (row < 0 ? 0 : row) + page; break;
-    case Qt::Key_Home: row = 0; break;
-    case Qt::Key_End: row = FRowCount - 1; break;
-    default: QAbstractScrollArea::keyPressEvent(Event); return;
+    case Qt::Key_Up:
+        row = row < 0 ? 0 : row - 1;
+        break;
+    case Qt::Key_Down:
+        row = row < 0 ? 0 : row + 1;
+        break;
+    case Qt::Key_PageUp:
+        row = (row < 0 ? 0 : row) - page;
+        break;
+    case Qt::Key_PageDown:
+        row = (row < 0 ? 0 : row) + page;
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        break;
+    case Qt::Key_End:
+        row = FRowCount - 1;
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(Event);
+        return;
     }
     if (FRowCount == 0) return;
     row = std::clamp(row, 0, FRowCount - 1);

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRawFont>
 #include <functional>
 
 class QKeyEvent;
@@ -75,8 +76,8 @@ public:
     bool FGutterPress = false;
 
     // ---- what other parts of the Script page answer ----
-    std::function<bool()> CaretBlinks;             // the Script page is active
-    std::function<void()> OnUpdateDebugButtons;    // the toolbar pictures for the caret row
+    std::function<bool()> CaretBlinks;          // the Script page is active
+    std::function<void()> OnUpdateDebugButtons; // the toolbar pictures for the caret row
     std::function<void(int Line, int X, QPoint Global)> OnShowLinkHint;
     std::function<bool(int Line, int X, QPoint Global)> OnFollowLink; // true: a link followed
     std::function<void()> OnSelectWord;
@@ -97,12 +98,25 @@ private:
     void updateScrollBar();
     void updateDebugButtons();
     QRect rowRect(int Row) const;
-    const QFont& fontFor(uint8_t Style) const { return FFonts[Style & 7]; }
+    // Glyph runs: the glyph of each byte at its column (x + i * W), gathered while the style
+    // stays and drawn at once.
+    void addToRun(QPainter& P, uint8_t Style, std::string_view Bytes, int X, int Baseline);
+    void flushRun(QPainter& P, uint8_t Style, const QColor& Color);
+
+    // One style of the view's font: its raw font and the glyph of every Windows-1252 byte.
+    struct TStyleGlyphs {
+        QRawFont Raw;
+        quint32 Glyph[256] = {};
+    };
 
     int FRowCount = 0;
     int FSelectedRow = -1;
     int FColumnWidth = 7;
     QFont FFonts[8]; // the view's font in every combination of bold, italic, underline
+    TStyleGlyphs FGlyphs[8];
+    int FAscent = 0, FTextHeight = 0;
+    QList<quint32> FRunGlyphs; // reused by drawRun
+    QList<QPointF> FRunPoints;
     bool FDoubleClick = false; // the press is the second of a double-click
     bool FPressed = false;
 };

@@ -57,7 +57,11 @@ TEST_F(WindowTest, ScriptPageShowsTheMergedScript) {
     v.SetTopRow(0);
     QApplication::processEvents();
     EXPECT_EQ(at(v, inherited, 600), QColor(240, 240, 244));
-    EXPECT_EQ(at(v, rowOf(s, "SET \xA7" "life 35"), 600), v.palette().color(QPalette::Base));
+    EXPECT_EQ(at(v,
+                 rowOf(s, "SET \xA7"
+                          "life 35"),
+                 600),
+              v.palette().color(QPalette::Base));
 
     // A press in the gutter of a code line sets a breakpoint (red row), again clears it;
     // on a comment-only line it sets none.
@@ -108,6 +112,27 @@ TEST_F(WindowTest, ScriptPageShowsTheMergedScript) {
         QApplication::processEvents();
         w.grab().save(shot);
     }
+}
+
+// Back returns to the script's rows as they were left: first visible row and caret row.
+TEST_F(WindowTest, HistoryKeepsTheScriptRows) {
+    TTestWindow& w = Start();
+    w.resize(1000, 400);
+    w.SelectNode(Node(SampleScript::Instance));
+    TScriptView& v = *w.Memo;
+    ASSERT_GT(v.RowCount(), v.VisibleRows());
+    v.SetTopRow(3);
+    v.SetSelectedRow(5);
+    w.PushPred(); // a jump the program makes
+    w.ProgramSelect(Node(SampleEntry::Tone));
+    ASSERT_EQ(w.PredList().size(), 1u);
+    EXPECT_EQ(w.PredList().front()->Kind, 1);
+    EXPECT_EQ(w.PredList().front()->ItemIndex, 5);
+    EXPECT_EQ(w.PredList().front()->TopIndex, 3);
+    w.imgPred_OnClick();
+    EXPECT_EQ(w.ActivePage(), pgScript);
+    EXPECT_EQ(v.TopRow(), 3);
+    EXPECT_EQ(v.SelectedRow(), 5);
 }
 
 } // namespace
