@@ -128,6 +128,12 @@ TEST_F(WindowTest, HoverShowsPreviewsAndDoubleClickFollowsLinks) {
     QApplication::processEvents();
     EXPECT_EQ(w.ActivePage(), pgScript);
     EXPECT_TRUE(SameText(GetNodePath(w.SelectedNode()), SampleScript::Instance));
+    TScriptObj& back = *w.ShownScript();
+    EXPECT_EQ(back.LineOfRow(v.SelectedRow()), back.LineOfRow(rowWith(back, "[figure_welcome]")));
+    // Back again undoes the label jump: the caret is on the GOSUB line again.
+    w.imgPred_OnClick();
+    QApplication::processEvents();
+    EXPECT_EQ(v.SelectedRow(), rowWith(back, "GOSUB talk"));
 }
 
 } // namespace
