@@ -221,6 +221,24 @@ TEST(SkinFill, OnlyBlackTouchingTheCornersIsFilled) {
             // Textures and icons: every black pixel is transparent, nothing is filled.
             EXPECT_EQ(tex.PixelColor(x, y).Alpha, rows[y][x] == '.' ? 0 : 255);
         }
+    // The hint's back buffer: black frame, a ring and the clear pixels in the background,
+    // the picture's own pixels (the skin's black hole too) as they are.
+    const uint32_t bk = 0xFFFFE1;
+    const TBitmap framed = ComposeHintPicture(b, true, bk);
+    ASSERT_EQ(framed.Width, 10);
+    ASSERT_EQ(framed.Height, 9);
+    auto rgb = [&](int x, int y) {
+        const TBgraQuad q = framed.PixelColor(x, y);
+        return uint32_t(q.Red) << 16 | uint32_t(q.Green) << 8 | q.Blue;
+    };
+    EXPECT_EQ(rgb(0, 0), 0u);
+    EXPECT_EQ(rgb(9, 8), 0u);
+    EXPECT_EQ(rgb(1, 1), bk);
+    EXPECT_EQ(rgb(2, 2), bk);         // the ground, filled from the corners
+    EXPECT_EQ(rgb(4, 4), 0u);         // the hole inside the ring
+    EXPECT_EQ(rgb(3, 3), 0x707070u);  // the ring
+    EXPECT_EQ(rgb(7, 2), 0x707070u);  // the grey corner at the top
+    EXPECT_EQ(ComposeHintPicture(b, false, bk).PixelColor(4, 4).Red, 0xFF); // icons: clear
     // Flood fill: nothing when the corner is not black.
     TBitmap one = PreviewPicture(b, false);
     std::fill_n(one.ScanLine(0), 4, uint8_t(9));
