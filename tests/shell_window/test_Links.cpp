@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -134,6 +135,36 @@ TEST_F(WindowTest, HoverShowsPreviewsAndDoubleClickFollowsLinks) {
     w.imgPred_OnClick();
     QApplication::processEvents();
     EXPECT_EQ(v.SelectedRow(), rowWith(back, "GOSUB talk"));
+}
+
+} // namespace
+
+namespace {
+
+// Selecting a sound in the tree while speech plays: the speech stops, its files go, and the
+// Sound page keeps its own file.
+TEST_F(WindowTest, TreeSelectionDuringSpeechKeepsTheSoundPagesFile) {
+    TTestWindow& w = Start();
+    w.resize(1000, 700);
+    w.SelectNode(Node(SampleScript::Instance));
+    TScriptView& v = *w.Memo;
+    QApplication::processEvents();
+    const int speak = rowWith(*w.ShownScript(), "[figure_welcome]");
+    moveTo(v, pointOf(v, speak, "[figure_welcome]"));
+    ASSERT_NE(fntHint, nullptr);
+    const std::string playing = w.mpWav->Player.FileName;
+    ASSERT_EQ(fntHint->FSounds.size(), 1u);
+    const std::string queued = fntHint->FSounds.front();
+    EXPECT_TRUE(std::filesystem::exists(playing));
+    EXPECT_TRUE(std::filesystem::exists(queued));
+
+    w.SelectNode(Node(SampleEntry::Tone));
+    EXPECT_EQ(w.ActivePage(), pgSound);
+    EXPECT_EQ(fntHint, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(queued));
+    EXPECT_TRUE(w.mpWav->Player.IsOpen());
+    EXPECT_TRUE(std::filesystem::exists(w.mpWav->Player.FileName));
+    EXPECT_NE(w.mpWav->Player.FileName, queued);
 }
 
 } // namespace
