@@ -143,7 +143,9 @@ bool FollowLink(TScriptObj& Script, int Line, int X, bool* KeepHistory,
             }
             break;
         }
-        case lkLocalisation: done = f.path("SPEECH\\english\\" + inner(t) + ".wav"); break;
+        case lkLocalisation:
+            done = f.path("SPEECH\\english\\" + inner(t) + ".wav");
+            break;
         case lkInventory:
             done = f.itemScript(clean) ||
                    f.path(FolderPlusName(ItemsFolder, clean) + "[Icon].bmp") ||
@@ -154,7 +156,9 @@ bool FollowLink(TScriptObj& Script, int Line, int X, bool* KeepHistory,
                    f.path("GRAPH\\interface\\inventory\\" + changeExt(fileNameOf(clean), ".bmp")) ||
                    f.object(UpperCase(clean));
             break;
-        case lkSound: done = f.path(SoundPath(f.Tree, t)); break;
+        case lkSound:
+            done = f.path(SoundPath(f.Tree, t));
+            break;
         case lkTexture: {
             if (f.itemScript(clean)) {
                 done = true;
@@ -178,7 +182,8 @@ bool FollowLink(TScriptObj& Script, int Line, int X, bool* KeepHistory,
                    f.path("GRAPH\\obj3d\\anims\\NPC\\" + name);
             break;
         }
-        default: break; // variables never navigate
+        default:
+            break; // variables never navigate
         }
         if (done) return true;
     }

@@ -166,8 +166,8 @@ std::vector<TTreeNode*> SpeechEntries(TArxTree& Tree, std::string_view Token) {
     if (Token.size() < 2) return found;
     const std::string shortName(Token.substr(1, Token.size() - 2));
     for (int n = 1;; ++n) {
-        const std::string path = SpeechFolder + shortName +
-                                 (n == 1 ? std::string() : std::to_string(n)) + ".wav";
+        const std::string path =
+            SpeechFolder + shortName + (n == 1 ? std::string() : std::to_string(n)) + ".wav";
         TTreeNode* node = fileNode(Tree, path);
         if (!node) break;
         found.push_back(node);
@@ -193,7 +193,8 @@ std::vector<bool> HintBoldLines(const std::vector<std::string>& Lines, int Part)
 
 std::string CleanLinkName(std::string_view Text) {
     std::string name(Text);
-    if (!name.empty() && name[0] == '"') name = name.size() >= 2 ? name.substr(1, name.size() - 2) : "";
+    if (!name.empty() && name[0] == '"')
+        name = name.size() >= 2 ? name.substr(1, name.size() - 2) : "";
     std::string out;
     out.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
@@ -213,13 +214,18 @@ std::string PicturePath(TArxTree& Tree, uint8_t Kind, std::string_view Text) {
     const std::string name = CleanLinkName(Text);
     std::string path;
     switch (Kind) {
-    case lkInventory: path = FolderPlusName(ItemsFolder, name) + "[Icon].bmp"; break;
-    case lkInventorySkin: path = FolderPlusName(SkinFolder, name) + ".bmp"; break;
+    case lkInventory:
+        path = FolderPlusName(ItemsFolder, name) + "[Icon].bmp";
+        break;
+    case lkInventorySkin:
+        path = FolderPlusName(SkinFolder, name) + ".bmp";
+        break;
     case lkTexture:
         path = FolderPlusName(TextureFolder, name) + ".bmp";
         if (!fileNode(Tree, path)) path = path.substr(0, path.size() - 4) + ".jpg";
         break;
-    default: return {};
+    default:
+        return {};
     }
     return fileNode(Tree, path) ? path : std::string();
 }
@@ -233,7 +239,8 @@ std::string AmbianceSoundPath(const uint8_t* Data, size_t Size) {
 
 std::string SoundPath(TArxTree& Tree, std::string_view Text) {
     std::string name(Text);
-    if (!name.empty() && name[0] == '"') name = name.size() >= 2 ? name.substr(1, name.size() - 2) : "";
+    if (!name.empty() && name[0] == '"')
+        name = name.size() >= 2 ? name.substr(1, name.size() - 2) : "";
     if (!name.empty() && name[0] == '\\') name.erase(0, 1);
     std::string path = "SFX\\" + name + ".wav";
     if (!fileNode(Tree, path)) path = SpeechFolder + name + ".wav";
@@ -429,7 +436,8 @@ TLinkPreview BuildLinkPreview(TScriptObj& Script, const TASL_String& Token, std:
         p.Lines = {value};
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return p;
 }
@@ -476,8 +484,10 @@ void ShowLinkHint(TScriptObj& Script, int Line, int X, THintPoint Pos, IHintHost
     FailedKey.clear();
     TLinkPreview preview = BuildLinkPreview(Script, *token, text, Language);
     switch (preview.Kind) {
-    case TPreviewKind::None: return;
-    case TPreviewKind::Missing: break;
+    case TPreviewKind::None:
+        return;
+    case TPreviewKind::Missing:
+        break;
     default:
         if (Host.ShowHint(preview, text, Pos)) return;
         break;

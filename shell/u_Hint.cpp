@@ -171,7 +171,7 @@ bool TfntHint::PlayData(std::vector<uint8_t> Data) {
 void TfntHint::timerSonTimer() {
     // 1: still playing, or the player no longer holds this window's sound.
     if (!OwnsPlayer() || FPlayer->State() == TWavPlayer::TState::Playing) return;
-    releasePlayer(); // 2: the sound has ended
+    releasePlayer();  // 2: the sound has ended
     if (PlayNext()) { // 3
         DrawLines();
         update();
@@ -254,7 +254,8 @@ bool CreateHint(TLinkPreview& Preview, const std::string& Key, THintPoint Pos, T
         playing = true;
         break;
     }
-    default: return false;
+    default:
+        return false;
     }
     h.resize(h.FBitmap.size());
     h.FKey = Key;

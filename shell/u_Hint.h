@@ -33,8 +33,8 @@ public:
     // The player still holds what this window gave it.
     bool OwnsPlayer() const;
 
-    std::string FKey;  // the token text the window was built for
-    QImage FBitmap;    // back buffer, 32 bits a pixel; the window's size is its size
+    std::string FKey;                 // the token text the window was built for
+    QImage FBitmap;                   // back buffer, 32 bits a pixel; the window's size is its size
     std::vector<std::string> FSounds; // temporary WAV files still to play, in order
     std::vector<std::string> FLines;  // what DrawLines writes
     TWavPlayer* FPlayer = nullptr;    // the main window's mpWav player; none: plays nothing

@@ -27,7 +27,9 @@ namespace {
 
 class TQuietBox : public IMessageBox {
 public:
-    void Show(const std::string& Text) override { std::fprintf(stderr, "message: %s\n", Text.c_str()); }
+    void Show(const std::string& Text) override {
+        std::fprintf(stderr, "message: %s\n", Text.c_str());
+    }
 };
 
 const char* const BenchScript = "GRAPH\\obj3d\\interactive\\Items\\bench\\bench.asl";
@@ -54,7 +56,8 @@ struct TBenchGame {
         const std::vector<TPakFixtureEntry> entries = {
             {"GRAPH\\obj3d\\textures\\tex512.jpg", text(WriteJpeg(texture(512)))},
             {"GRAPH\\obj3d\\textures\\tex2048.jpg", text(WriteJpeg(texture(2048)))},
-            {"GRAPH\\obj3d\\textures\\noise2048.jpg", text(WriteJpeg(MakePatternBitmap(2048, 2048, 24)))},
+            {"GRAPH\\obj3d\\textures\\noise2048.jpg",
+             text(WriteJpeg(MakePatternBitmap(2048, 2048, 24)))},
             {BenchScript, "ON INIT {\r\n  TWEAK SKIN \"tex512\" \"tex2048\"\r\n"
                           "  TWEAK SKIN \"noise2048\" \"tex512\"\r\n  ACCEPT\r\n}\r\n"},
         };
@@ -117,9 +120,15 @@ void hover(benchmark::State& state, int Row, const std::string& Token) {
     w.move(away);
 }
 
-void BM_HoverTexture512(benchmark::State& state) { hover(state, 1, "\"tex512\""); }
-void BM_HoverTexture2048(benchmark::State& state) { hover(state, 1, "\"tex2048\""); }
-void BM_HoverNoise2048(benchmark::State& state) { hover(state, 2, "\"noise2048\""); }
+void BM_HoverTexture512(benchmark::State& state) {
+    hover(state, 1, "\"tex512\"");
+}
+void BM_HoverTexture2048(benchmark::State& state) {
+    hover(state, 1, "\"tex2048\"");
+}
+void BM_HoverNoise2048(benchmark::State& state) {
+    hover(state, 2, "\"noise2048\"");
+}
 
 // With the 2048 x 2048 hint shown, the pointer moves along the token: the window only moves.
 void BM_MoveWithinToken(benchmark::State& state) {

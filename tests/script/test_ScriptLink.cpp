@@ -2,8 +2,8 @@
 // object shown, or nothing; the history recorded around it.
 #include "LinkTree.h"
 
-#include "script/u_ScriptLink.h"
 #include "platform/Text1252.h"
+#include "script/u_ScriptLink.h"
 #include "tests/support/PreviewFixtures.h"
 
 namespace {
@@ -60,19 +60,19 @@ protected:
         LinkTreeTest::SetUp();
         Script.FMemo = &Memo;
         SetLines({
-            "  GOTO flee",                                         // 0
-            "  GOSUB crate_item",                                  // 1
-            "  SPEAK [hello]",                                     // 2
+            "  GOTO flee",                                             // 0
+            "  GOSUB crate_item",                                      // 1
+            "  SPEAK [hello]",                                         // 2
             "  INVENTORY ADDFROMSCRIPT \"magic\\\\potion\\\\potion\"", // 3
-            "  INVENTORY SKIN \"bags\\\\bag_skin.tga\"",           // 4
-            ">>FLEE // away",                                      // 5
-            "  PLAY \"door\"",                                     // 6
-            "  AMBIANCE cave",                                     // 7
-            "  TWEAK SKIN \"wall\" \"key_0001\"",                  // 8
-            "  USEMESH \"goblin_armor.teo\"",                      // 9
-            "  LOADANIM WAIT \"nod\"",                             // 10
-            "  SENDEVENT HIT \"door_0002\" \"\"",                  // 11
-            "  SET \xA7life 3",                                    // 12
+            "  INVENTORY SKIN \"bags\\\\bag_skin.tga\"",               // 4
+            ">>FLEE // away",                                          // 5
+            "  PLAY \"door\"",                                         // 6
+            "  AMBIANCE cave",                                         // 7
+            "  TWEAK SKIN \"wall\" \"key_0001\"",                      // 8
+            "  USEMESH \"goblin_armor.teo\"",                          // 9
+            "  LOADANIM WAIT \"nod\"",                                 // 10
+            "  SENDEVENT HIT \"door_0002\" \"\"",                      // 11
+            "  SET \xA7life 3",                                        // 12
         });
     }
     void Reset(const std::vector<std::string>& Files) {
@@ -80,7 +80,9 @@ protected:
         Bytes.clear();
         PathIndex.Reset();
         for (const std::string& f : Files)
-            Add(f, f.find(".amb") != std::string::npos ? BuildAmbiance("SFX\\AMBIANCE\\cave_loop.wav") : "");
+            Add(f, f.find(".amb") != std::string::npos
+                       ? BuildAmbiance("SFX\\AMBIANCE\\cave_loop.wav")
+                       : "");
     }
     TMemo Memo;
 };
@@ -103,28 +105,74 @@ TEST_F(LinkTest, EachKindFollowsItsTries) {
         {2, "[hello]", {"SPEECH\\english\\hello.wav"}, {}, "SPEECH\\english\\hello.wav"},
         {2, "[hello]", {"SPEECH\\english\\hello2.wav"}, {}, ""},
         // 3: item script, else its icon, else a level object of the upper-cased name.
-        {3, "\"magic", {items + "magic\\potion\\potion.asl", items + "magic\\potion\\potion[Icon].bmp"}, {}, items + "magic\\potion\\potion.asl"},
-        {3, "\"magic", {items + "magic\\potion\\potion[Icon].bmp"}, {}, items + "magic\\potion\\potion[Icon].bmp"},
+        {3,
+         "\"magic",
+         {items + "magic\\potion\\potion.asl", items + "magic\\potion\\potion[Icon].bmp"},
+         {},
+         items + "magic\\potion\\potion.asl"},
+        {3,
+         "\"magic",
+         {items + "magic\\potion\\potion[Icon].bmp"},
+         {},
+         items + "magic\\potion\\potion[Icon].bmp"},
         {3, "\"magic", {}, {"MAGIC\\POTION\\POTION"}, "object MAGIC\\POTION\\POTION"},
         // 4: the skin by the last part of its name only, with ".bmp".
-        {4, "\"bags", {"GRAPH\\interface\\inventory\\bag_skin.bmp", "GRAPH\\interface\\inventory\\bags\\bag_skin.bmp"}, {}, "GRAPH\\interface\\inventory\\bag_skin.bmp"},
+        {4,
+         "\"bags",
+         {"GRAPH\\interface\\inventory\\bag_skin.bmp",
+          "GRAPH\\interface\\inventory\\bags\\bag_skin.bmp"},
+         {},
+         "GRAPH\\interface\\inventory\\bag_skin.bmp"},
         {4, "\"bags", {"GRAPH\\interface\\inventory\\bags\\bag_skin.bmp"}, {}, ""},
         // 5: a sound; an ambiance selects the sound it names, not itself.
         {6, "\"door\"", {"SFX\\door.wav"}, {}, "SFX\\door.wav"},
-        {7, "cave", {"SFX\\AMBIANCE\\cave.amb", "SFX\\AMBIANCE\\cave_loop.wav"}, {}, "SFX\\AMBIANCE\\cave_loop.wav"},
+        {7,
+         "cave",
+         {"SFX\\AMBIANCE\\cave.amb", "SFX\\AMBIANCE\\cave_loop.wav"},
+         {},
+         "SFX\\AMBIANCE\\cave_loop.wav"},
         {7, "cave", {"SFX\\AMBIANCE\\cave.amb"}, {}, ""},
         // 6: item script, else the texture (.bmp, else .jpg), else a level object.
-        {8, "\"wall\"", {"GRAPH\\obj3d\\textures\\wall.jpg"}, {}, "GRAPH\\obj3d\\textures\\wall.jpg"},
-        {8, "\"wall\"", {"GRAPH\\obj3d\\textures\\wall.bmp", "GRAPH\\obj3d\\textures\\wall.jpg"}, {}, "GRAPH\\obj3d\\textures\\wall.bmp"},
-        {8, "\"wall\"", {items + "wall.asl", "GRAPH\\obj3d\\textures\\wall.bmp"}, {}, items + "wall.asl"},
+        {8,
+         "\"wall\"",
+         {"GRAPH\\obj3d\\textures\\wall.jpg"},
+         {},
+         "GRAPH\\obj3d\\textures\\wall.jpg"},
+        {8,
+         "\"wall\"",
+         {"GRAPH\\obj3d\\textures\\wall.bmp", "GRAPH\\obj3d\\textures\\wall.jpg"},
+         {},
+         "GRAPH\\obj3d\\textures\\wall.bmp"},
+        {8,
+         "\"wall\"",
+         {items + "wall.asl", "GRAPH\\obj3d\\textures\\wall.bmp"},
+         {},
+         items + "wall.asl"},
         {8, "\"key_0001\"", {}, {"DOOR_0002", "KEY_0001"}, "object KEY_0001"},
         {8, "\"key_0001\"", {}, {}, ""}, // no level
         // 7: the tweak beside the model, then one folder up.
-        {9, "\"goblin", {"GRAPH\\obj3d\\interactive\\NPC\\goblin_base\\TWEAKS\\goblin_armor.ftl", "GRAPH\\obj3d\\interactive\\NPC\\goblin_armor.ftl"}, {}, "GRAPH\\obj3d\\interactive\\NPC\\goblin_base\\TWEAKS\\goblin_armor.ftl"},
-        {9, "\"goblin", {"GRAPH\\obj3d\\interactive\\NPC\\goblin_armor.ftl"}, {}, "GRAPH\\obj3d\\interactive\\NPC\\goblin_armor.ftl"},
+        {9,
+         "\"goblin",
+         {"GRAPH\\obj3d\\interactive\\NPC\\goblin_base\\TWEAKS\\goblin_armor.ftl",
+          "GRAPH\\obj3d\\interactive\\NPC\\goblin_armor.ftl"},
+         {},
+         "GRAPH\\obj3d\\interactive\\NPC\\goblin_base\\TWEAKS\\goblin_armor.ftl"},
+        {9,
+         "\"goblin",
+         {"GRAPH\\obj3d\\interactive\\NPC\\goblin_armor.ftl"},
+         {},
+         "GRAPH\\obj3d\\interactive\\NPC\\goblin_armor.ftl"},
         // 8: an animation, FIX_Inter before NPC.
-        {10, "\"nod\"", {"GRAPH\\obj3d\\anims\\NPC\\nod.tea"}, {}, "GRAPH\\obj3d\\anims\\NPC\\nod.tea"},
-        {10, "\"nod\"", {"GRAPH\\obj3d\\anims\\FIX_Inter\\nod.tea", "GRAPH\\obj3d\\anims\\NPC\\nod.tea"}, {}, "GRAPH\\obj3d\\anims\\FIX_Inter\\nod.tea"},
+        {10,
+         "\"nod\"",
+         {"GRAPH\\obj3d\\anims\\NPC\\nod.tea"},
+         {},
+         "GRAPH\\obj3d\\anims\\NPC\\nod.tea"},
+        {10,
+         "\"nod\"",
+         {"GRAPH\\obj3d\\anims\\FIX_Inter\\nod.tea", "GRAPH\\obj3d\\anims\\NPC\\nod.tea"},
+         {},
+         "GRAPH\\obj3d\\anims\\FIX_Inter\\nod.tea"},
         // 0: a quoted plain text is a level object's name as written (names are upper case).
         {11, "\"door_0002\"", {}, {"DOOR_0002", "door_0002"}, "object door_0002"},
         {11, "\"door_0002\"", {}, {"DOOR_0002"}, ""},

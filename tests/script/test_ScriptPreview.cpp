@@ -44,8 +44,8 @@ TEST(Localisation, DecodesUtf16Text) {
 
 TEST(Localisation, SectionTextStopsAtBlankLineHeaderOrEnd) {
     const std::vector<std::string> cache = {
-        "[one]",   "string=\"a*b\"", "second", "  ", "after blank", "[Two_X]", "x**y",
-        "[three]", "t1",             "[four]",
+        "[one]",   "string=\"a*b\"", "second",  "  ", "after blank",
+        "[Two_X]", "x**y",           "[three]", "t1", "[four]",
     };
     EXPECT_EQ(LocalisationText(cache, "[one]"), "\rstring=\"a\rb\"\rsecond");
     EXPECT_EQ(LocalisationText(cache, "[two_x]"), "\rx\r\ry"); // any case; "**" an empty line
@@ -82,8 +82,9 @@ TEST(Localisation, StarRuleAndWrapping) {
 }
 
 TEST(Localisation, BoldLinesFollowTheSpeechPart) {
-    const std::vector<std::string> lines = {"string=\"first\"", "first, wrapped", "STRING2=\"second\"",
-                                            "second, wrapped", "string3=\"third\"", "other"};
+    const std::vector<std::string> lines = {"string=\"first\"",   "first, wrapped",
+                                            "STRING2=\"second\"", "second, wrapped",
+                                            "string3=\"third\"",  "other"};
     using B = std::vector<bool>;
     EXPECT_EQ(HintBoldLines(lines, 0), B(6, false));
     EXPECT_EQ(HintBoldLines(lines, 1), (B{true, true, false, false, false, false}));
@@ -104,7 +105,9 @@ TEST_F(PreviewTest, LocalisationFileFallsBackFromLanguageToFrenchToEnglish) {
         std::string Used; // "" none
     };
     const TCase cases[] = {
-        {{"Utext_Deutsch.ini", "Utext_Francais.ini", "Utext_English.ini"}, "Deutsch", "Utext_Deutsch.ini"},
+        {{"Utext_Deutsch.ini", "Utext_Francais.ini", "Utext_English.ini"},
+         "Deutsch",
+         "Utext_Deutsch.ini"},
         {{"Utext_Francais.ini", "Utext_English.ini"}, "Deutsch", "Utext_Francais.ini"},
         {{"utext_english.ini"}, "Deutsch", "utext_english.ini"},
         {{"Utext_Deutsch.ini"}, "Italiano", ""},
@@ -114,7 +117,8 @@ TEST_F(PreviewTest, LocalisationFileFallsBackFromLanguageToFrenchToEnglish) {
         PathIndex.Reset();
         Bytes.clear();
         LocalisationCache.clear();
-        for (const std::string& f : c.Files) Add("LOCALISATION\\" + f, BuildUtf16Ini("[k]\r\n" + f + "\r\n"));
+        for (const std::string& f : c.Files)
+            Add("LOCALISATION\\" + f, BuildUtf16Ini("[k]\r\n" + f + "\r\n"));
         EXPECT_EQ(LoadLocalisation(Tree, c.Language), !c.Used.empty()) << c.Language;
         if (!c.Used.empty()) {
             EXPECT_EQ(LocalisationText(LocalisationCache, "[k]"), "\r" + c.Used);
@@ -149,11 +153,13 @@ TEST_F(PreviewTest, PicturePathsWithTheirFallbacks) {
         std::string Text, Path;
     };
     const TCase cases[] = {
-        {lkInventory, "\"magic\\\\potion\\\\potion\"", "GRAPH\\obj3d\\interactive\\Items\\magic\\potion\\potion[Icon].bmp"},
-        {lkInventory, "\"\\\\magic\\\\potion\\\\potion\"", "GRAPH\\obj3d\\interactive\\Items\\magic\\potion\\potion[Icon].bmp"},
+        {lkInventory, "\"magic\\\\potion\\\\potion\"",
+         "GRAPH\\obj3d\\interactive\\Items\\magic\\potion\\potion[Icon].bmp"},
+        {lkInventory, "\"\\\\magic\\\\potion\\\\potion\"",
+         "GRAPH\\obj3d\\interactive\\Items\\magic\\potion\\potion[Icon].bmp"},
         {lkInventory, "\"potion\"", ""},
         {lkInventorySkin, "\"bag\"", "GRAPH\\interface\\inventory\\bag.bmp"},
-        {lkTexture, "\"WALL\"", "GRAPH\\obj3d\\textures\\wall.bmp"}, // the .bmp first
+        {lkTexture, "\"WALL\"", "GRAPH\\obj3d\\textures\\wall.bmp"},   // the .bmp first
         {lkTexture, "\"floor\"", "GRAPH\\obj3d\\textures\\floor.jpg"}, // else the .jpg
         {lkTexture, "floor", "GRAPH\\obj3d\\textures\\floor.jpg"},
         {lkTexture, "\"roof\"", ""},
@@ -193,11 +199,7 @@ TEST_F(PreviewTest, SoundPathsWithTheirFallbacks) {
 TEST(SkinFill, OnlyBlackTouchingTheCornersIsFilled) {
     // 6 x 5: black ground, a grey ring with a black hole (kept), and a grey top-right corner.
     const char* rows[] = {
-        "....G#",
-        ".GGG..",
-        ".G.G..",
-        ".GGG..",
-        "......",
+        "....G#", ".GGG..", ".G.G..", ".GGG..", "......",
     };
     TBitmap b;
     b.Allocate(6, 5, 24);
@@ -234,10 +236,10 @@ TEST(SkinFill, OnlyBlackTouchingTheCornersIsFilled) {
     EXPECT_EQ(rgb(0, 0), 0u);
     EXPECT_EQ(rgb(9, 8), 0u);
     EXPECT_EQ(rgb(1, 1), bk);
-    EXPECT_EQ(rgb(2, 2), bk);         // the ground, filled from the corners
-    EXPECT_EQ(rgb(4, 4), 0u);         // the hole inside the ring
-    EXPECT_EQ(rgb(3, 3), 0x707070u);  // the ring
-    EXPECT_EQ(rgb(7, 2), 0x707070u);  // the grey corner at the top
+    EXPECT_EQ(rgb(2, 2), bk);        // the ground, filled from the corners
+    EXPECT_EQ(rgb(4, 4), 0u);        // the hole inside the ring
+    EXPECT_EQ(rgb(3, 3), 0x707070u); // the ring
+    EXPECT_EQ(rgb(7, 2), 0x707070u); // the grey corner at the top
     EXPECT_EQ(ComposeHintPicture(b, false, bk).PixelColor(4, 4).Red, 0xFF); // icons: clear
     // Flood fill: nothing when the corner is not black.
     TBitmap one = PreviewPicture(b, false);
@@ -272,7 +274,8 @@ public:
 
 TEST_F(PreviewTest, EveryLinkKindPreviewsWhatItNames) {
     Add("LOCALISATION\\Utext_English.ini",
-        BuildUtf16Ini("[hello]\r\nstring=\"Hi there*friend\"\r\nstring2=\"Bye\"\r\n\r\n[empty]\r\n"));
+        BuildUtf16Ini(
+            "[hello]\r\nstring=\"Hi there*friend\"\r\nstring2=\"Bye\"\r\n\r\n[empty]\r\n"));
     Add("SPEECH\\english\\hello.wav", "RIFF1");
     Add("SPEECH\\english\\hello2.wav", "RIFF2");
     Add("GRAPH\\obj3d\\textures\\stone.jpg", [] {
@@ -300,7 +303,7 @@ TEST_F(PreviewTest, EveryLinkKindPreviewsWhatItNames) {
         {2, "\"door\"", TPreviewKind::Sound, {}, 0},
         {2, "\"bell\"", TPreviewKind::Missing, {}, 0},
         {3, "\xA7life", TPreviewKind::Text, {"12"}, 0},
-        {3, "end", TPreviewKind::None, {}, 0},  // a label: no preview
+        {3, "end", TPreviewKind::None, {}, 0},       // a label: no preview
         {4, "\"m.teo\"", TPreviewKind::None, {}, 0}, // a mesh: no preview
     };
     for (const TCase& c : cases) {
@@ -342,7 +345,8 @@ TEST_F(PreviewTest, HoveringAlongOneTokenOnlyMovesTheWindow) {
     EXPECT_EQ(h.Shows, 1);
     EXPECT_EQ(h.Key, "[hello]");
     const int reads = PreviewReads;
-    for (int dx = 1; dx < 7 * 7; dx += 5) ShowLinkHint(Script, 0, x + dx, {10 + dx, 10}, h, failed, "english");
+    for (int dx = 1; dx < 7 * 7; dx += 5)
+        ShowLinkHint(Script, 0, x + dx, {10 + dx, 10}, h, failed, "english");
     EXPECT_EQ(h.Shows, 1); // the same token: moved, never rebuilt, nothing read
     EXPECT_EQ(h.Moves, 10);
     EXPECT_EQ(PreviewReads, reads);
@@ -359,7 +363,8 @@ TEST_F(PreviewTest, HoveringAlongOneTokenOnlyMovesTheWindow) {
     // A picture that does not decode: the help cursor, and one reading only while the
     // pointer stays on it.
     const int readsBefore = PreviewReads;
-    for (int i = 0; i < 4; ++i) ShowLinkHint(Script, 0, XOf(0, "\"bad\"") + i, {0, 0}, h, failed, "english");
+    for (int i = 0; i < 4; ++i)
+        ShowLinkHint(Script, 0, XOf(0, "\"bad\"") + i, {0, 0}, h, failed, "english");
     EXPECT_EQ(PreviewReads, readsBefore + 1);
     EXPECT_EQ(h.Help, 4);
     EXPECT_FALSE(h.Shown);
@@ -386,10 +391,10 @@ TEST(HintPlacement, BesideThePointerAndOnTheScreen) {
         THintPoint Want;
     };
     const TCase cases[] = {
-        {{100, 100}, 50, 40, {112, 112}},      // below and right
-        {{1260, 100}, 50, 40, {1198, 112}},    // left of it at the right edge
-        {{100, 1000}, 50, 40, {112, 948}},     // above it at the bottom
-        {{100, 100}, 3000, 3000, {0, 0}},      // larger than the screen: from its top-left
+        {{100, 100}, 50, 40, {112, 112}},   // below and right
+        {{1260, 100}, 50, 40, {1198, 112}}, // left of it at the right edge
+        {{100, 1000}, 50, 40, {112, 948}},  // above it at the bottom
+        {{100, 100}, 3000, 3000, {0, 0}},   // larger than the screen: from its top-left
     };
     for (const TCase& c : cases) {
         const THintPoint p = HintPlacement(c.Pos, c.W, c.H, screen);

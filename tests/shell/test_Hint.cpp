@@ -8,8 +8,8 @@
 #include "tests/support/WavFixture.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QToolTip>
 #include <filesystem>
@@ -60,7 +60,9 @@ protected:
         return n;
     }
     static bool exists(const std::string& f) { return fs::exists(fs::path(f)); }
-    static std::string temp(int n) { return RunTempFolder() + "Vorkul" + std::to_string(n) + ".Wav"; }
+    static std::string temp(int n) {
+        return RunTempFolder() + "Vorkul" + std::to_string(n) + ".Wav";
+    }
 
     TArxTree Tree;
     std::map<TTreeNode*, std::string> Data;

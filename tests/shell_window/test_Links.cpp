@@ -33,8 +33,8 @@ QPoint pointOf(TScriptView& V, int Row, const std::string& Text) {
 // A move of the pointer as the window system delivers it to the view (other test programs'
 // windows may cover this one on the shared display, so the real pointer is not used).
 void moveTo(TScriptView& V, QPoint P) {
-    QMouseEvent e(QEvent::MouseMove, P, V.viewport()->mapToGlobal(P), Qt::NoButton,
-                  Qt::NoButton, Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseMove, P, V.viewport()->mapToGlobal(P), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(V.viewport(), &e);
     QApplication::processEvents();
 }

@@ -18,9 +18,10 @@ TBitmap iconPicture(int Side) {
     for (int y = 0; y < Side; ++y)
         for (int x = 0; x < Side; ++x) {
             uint8_t* p = b.ScanLine(y) + 3 * x;
-            const bool inside = x >= Side / 4 && x < Side * 3 / 4 && y >= Side / 4 && y < Side * 3 / 4;
-            const bool hole = x >= Side * 7 / 16 && x < Side * 9 / 16 && y >= Side * 7 / 16 &&
-                              y < Side * 9 / 16;
+            const bool inside =
+                x >= Side / 4 && x < Side * 3 / 4 && y >= Side / 4 && y < Side * 3 / 4;
+            const bool hole =
+                x >= Side * 7 / 16 && x < Side * 9 / 16 && y >= Side * 7 / 16 && y < Side * 9 / 16;
             if (inside && !hole) p[0] = uint8_t(40 + 3 * x), p[1] = uint8_t(120 + y), p[2] = 200;
         }
     return b;
@@ -38,9 +39,12 @@ std::string BuildUtf16Ini(std::string_view Utf8Text, bool Bom, bool OddByte) {
         const uint8_t c = uint8_t(Utf8Text[i]);
         uint32_t u = c;
         int more = 0;
-        if (c >= 0xF0) u = c & 0x07, more = 3;
-        else if (c >= 0xE0) u = c & 0x0F, more = 2;
-        else if (c >= 0xC0) u = c & 0x1F, more = 1;
+        if (c >= 0xF0)
+            u = c & 0x07, more = 3;
+        else if (c >= 0xE0)
+            u = c & 0x0F, more = 2;
+        else if (c >= 0xC0)
+            u = c & 0x1F, more = 1;
         ++i;
         for (int k = 0; k < more && i < Utf8Text.size(); ++k, ++i)
             u = (u << 6) | (uint8_t(Utf8Text[i]) & 0x3F);
