@@ -12,6 +12,7 @@
 #include "scene/u_Texture.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
+#include "shell/u_MainLinks.h"
 #include "shell/u_Guard.h"
 #include "shell/u_MainTree.h"
 
@@ -81,6 +82,7 @@ TfntVorkul::~TfntVorkul() {
 
 void TfntVorkul::FormCreate() {
     BuildLayout();
+    InstallScriptLinks(*this); // hover previews and double-click links of the script view
     if (FOptions.ProbeOpenGL) ProbeOpenGL();      // 1
     if (FOptions.StartSound) StartSoundLibrary(); // 2, 3
     ArxDir = FindArxDir();                        // 4
@@ -362,6 +364,7 @@ void TfntVorkul::FormClose() {
     FreeLevel();                      // 4
     UnregisterDropTargets();          // 5
     DoneOpenGL();                     // 6
+    FreeHintWindow();                 // the hint window, when one is left
     if (mpWav) mpWav->Player.Close(); // 7
     if (TeaSound == &LibrarySound) TeaSound = nullptr;
     if (FSoundStarted) SoundClose();

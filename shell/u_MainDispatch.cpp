@@ -14,6 +14,7 @@
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
 #include "shell/u_Guard.h"
+#include "shell/u_Hint.h"
 #include "shell/u_Main.h"
 #include "shell/u_MainTree.h"
 
@@ -155,7 +156,9 @@ void TfntVorkul::ClearScriptRows() { // Memo's row count := 0
     if (Memo) Memo->SetRowCount(0);
 }
 void TfntVorkul::ClearLevel() {}          // FLevel.Clear
-void TfntVorkul::FreeHintWindow() {}      // fntHint freed
+void TfntVorkul::FreeHintWindow() {
+    FreeHint();
+}
 void TfntVorkul::RefillAnimationList() {} // cbAnimation from the shown model's animations
 
 // A level's script stays with its level; otherwise the shown model is emptied.

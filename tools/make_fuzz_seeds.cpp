@@ -4,6 +4,7 @@
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
 #include "tests/support/PictureFixtures.h"
+#include "tests/support/PreviewFixtures.h"
 #include "tests/support/SampleData.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/TeaFixture.h"
@@ -164,6 +165,11 @@ int main(int argc, char** argv) {
     explodeSeeds(dir / "explode");
     teaSeeds(dir / "tea");
     scriptSeeds(dir / "script");
+    // fuzz_preview: localisation files, an ambiance, a small picture.
+    put(dir / "preview", "utext.ini", SamplePreviewEntries().front().Bytes);
+    put(dir / "preview", "odd.ini", BuildUtf16Ini("[a]\r\nx*y\r\n[b]\n\xF0\x9F\x98\x80", false, true));
+    put(dir / "preview", "cave.amb", BuildAmbiance("SFX\\AMBIANCE\\cave_loop.wav"));
+    put(dir / "preview", "icon.bmp", str(WriteBmp(MakePatternBitmap(9, 7, 8))));
     pictureSeeds(dir);
     std::printf("seeds written to %s\n", argv[1]);
     return 0;

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -111,14 +112,33 @@ void TWavPlayer::Open() {
     FPosition = 0;
 }
 
+void TWavPlayer::OpenData(std::vector<uint8_t> Data) {
+    Close();
+    if (!gRunning) throw std::runtime_error("The sound device is not open.");
+    if (Data.empty() || Data.size() > size_t(INT32_MAX))
+        throw std::runtime_error("Unable to open the sound: no sound data of that size.");
+    FData = std::move(Data);
+    FMusic = Mix_LoadMUS_RW(SDL_RWFromConstMem(FData.data(), int(FData.size())), 1);
+    if (!FMusic) {
+        FData.clear();
+        throw std::runtime_error("Unable to open the sound: " + SoundGetError());
+    }
+    FState = TState::Stopped;
+    FPosition = 0;
+}
+
 void TWavPlayer::Close() {
-    if (!FMusic) return;
+    if (!FMusic) {
+        FData.clear();
+        return;
+    }
     if (gMusicOwner == this) {
         Mix_HaltMusic();
         gMusicOwner = nullptr;
     }
     Mix_FreeMusic(FMusic);
     FMusic = nullptr;
+    FData.clear();
     FState = TState::Closed;
     FPosition = 0;
 }

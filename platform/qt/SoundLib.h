@@ -2,7 +2,9 @@
 // The sound library: animation samples over SDL2_mixer (chunks loaded from memory, 32
 // channels at 44100 Hz), and the WAV player of the Sound page over SDL2_mixer's music.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct Mix_Chunk;
 struct _Mix_Music;
@@ -60,6 +62,11 @@ public:
     std::string FileName;
     // Opens FileName, stopped at position 0; throws std::runtime_error when it cannot.
     void Open();
+    // Opens a sound file held in memory (the player keeps the bytes), stopped at position 0;
+    // FileName is left alone. Throws std::runtime_error when it cannot.
+    void OpenData(std::vector<uint8_t> Data);
+    // The open sound came from OpenData.
+    bool FromMemory() const { return FMusic && !FData.empty(); }
     void Close();
     // Plays from the position (resumes when paused; from the start after the end).
     void Play();
@@ -76,6 +83,7 @@ public:
 
 private:
     _Mix_Music* FMusic = nullptr;
+    std::vector<uint8_t> FData; // what OpenData's sound plays from
     mutable TState FState = TState::Closed;
     mutable int FPosition = 0; // while stopped or paused
 };

@@ -8,6 +8,7 @@
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
 #include "tests/support/PictureFixtures.h"
+#include "tests/support/PreviewFixtures.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/WavFixture.h"
 
@@ -201,6 +202,8 @@ TSampleGame WriteSampleGame(const fs::path& Folder) {
     };
     // The figure's class and instance scripts, as the game writes them.
     for (const TScriptFile& f : SampleScripts()) data.push_back({f.Path, f.Bytes});
+    // What the figure's links preview and follow: texts, speech, sounds, icon, textures.
+    for (const TPakFixtureEntry& e : SamplePreviewEntries()) data.push_back(e);
     std::vector<bool> compress(data.size(), true); // texts and sounds imploded ...
     data.insert(data.end(), pictures.begin(), pictures.end());
     for (size_t i = 0; i < pictures.size(); ++i)
@@ -212,7 +215,6 @@ TSampleGame WriteSampleGame(const fs::path& Folder) {
         {"graph\\Interface\\misc\\extra.txt", "from the second archive\r\n"},
         // Equal but for case to an entry of the first archive: both show.
         {"GRAPH\\interface\\misc\\ALPHA.txt", "second of two names equal but for case\r\n"},
-        {"LOCALISATION\\utext_english.ini", "[system_menus]\r\nstring=\"Menus\"\r\n"},
         {"SFX\\beep_short.wav", BuildWav(ToneSamples(880.0, 250))},
     };
     // Models with their textures (from the 3D scene's fixtures), in a third archive.
@@ -224,7 +226,7 @@ TSampleGame WriteSampleGame(const fs::path& Folder) {
     }
     writePak(Folder / "models.pak", models, implodeModels, game.Key);
 
-    writePak(Folder / "data2.pak", data2, {false, false, true, false}, game.Key);
+    writePak(Folder / "data2.pak", data2, {false, false, false}, game.Key);
 
     // Loose files: one overrides an archive entry (in another case on disk), one is only here.
     writeFile(Folder / "graph" / "Interface" / "misc" / "NOTICE.TXT",

@@ -1,0 +1,209 @@
+// The hint window: sizes and frame, pictures drawn with their transparent colour, speech
+// parts played in order with their temporary files, sounds from memory, and the player
+// left alone once another user has taken it.
+#include "archive/u_PakTree.h"
+#include "platform/qt/TempFolder.h"
+#include "shell/u_Hint.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QTimer>
+#include <QToolTip>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the event loop until Done holds or Ms pass.
+template <class F> bool waitFor(F Done, int Ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > Ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void waitMs(int Ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class HintTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SoundInit()) << SoundGetError();
+        FSaved = PreviewNodeReader;
+        PreviewNodeReader = [this](TMemoryStream& s, TTreeNode* n) {
+            s.Clear();
+            s.WriteString(Data.at(n));
+            s.SetPosition(0);
+        };
+    }
+    void TearDown() override {
+        FreeHint();
+        Player.Close();
+        PreviewNodeReader = FSaved;
+        SoundClose();
+    }
+    TTreeNode* Speech(const std::string& Name, int Ms) {
+        TTreeNode* n = Tree.Add(nullptr, Name, std::make_unique<TArxNode>());
+        Data[n] = BuildWav(ToneSamples(440, Ms));
+        return n;
+    }
+    static bool exists(const std::string& f) { return fs::exists(fs::path(f)); }
+    static std::string temp(int n) {
+        return RunTempFolder() + "Vorkul" + std::to_string(n) + ".Wav";
+    }
+
+    TArxTree Tree;
+    std::map<TTreeNode*, std::string> Data;
+    TWavPlayer Player;
+    QImage Speaker = [] {
+        QImage i(20, 10, QImage::Format_ARGB32);
+        i.fill(Qt::transparent);
+        return i;
+    }();
+    TNodeReader FSaved;
+};
+
+TEST_F(HintTest, TextHintSizeFrameAndNoFocusOrMouse) {
+    TLinkPreview p;
+    p.Kind = TPreviewKind::Text;
+    p.Lines = {"abc", "a longer line", ""};
+    ASSERT_TRUE(CreateHint(p, "[k]", {100, 100}, &Player, Speaker));
+    ASSERT_NE(fntHint, nullptr);
+    const QFontMetrics fm(fntHint->FFont);
+    EXPECT_EQ(fntHint->size(), QSize(fm.horizontalAdvance('M') * 13 + 4, fm.height() * 3 + 4));
+    EXPECT_EQ(fntHint->FBitmap.size(), fntHint->size());
+    EXPECT_EQ(fntHint->FKey, "[k]");
+    EXPECT_EQ(fntHint->FPart, 0);
+    EXPECT_TRUE(fm.horizontalAdvance('M') == fm.horizontalAdvance('i')); // fixed pitch
+    EXPECT_EQ(fntHint->FBitmap.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(fntHint->FBitmap.pixelColor(1, fntHint->height() - 2),
+              QToolTip::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(fntHint->FBitmap.pixelColor(fntHint->width() - 1, 5), QColor(Qt::black));
+    // Beside the pointer; mouse events go through to the view below; no focus taken.
+    EXPECT_EQ(fntHint->pos(), QPoint(112, 112));
+    EXPECT_TRUE(fntHint->windowFlags() & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(fntHint->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(fntHint->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(fntHint->timerSon->isActive());
+
+    // A section without lines: an empty hint of 4 x 4.
+    TLinkPreview empty;
+    empty.Kind = TPreviewKind::Text;
+    ASSERT_TRUE(CreateHint(empty, "[e]", {0, 0}, &Player, Speaker));
+    EXPECT_EQ(fntHint->size(), QSize(4, 4));
+}
+
+TEST_F(HintTest, PictureDrawnWithItsTransparentPixels) {
+    TLinkPreview p;
+    p.Kind = TPreviewKind::Picture;
+    p.Picture.Allocate(3, 2, 24); // black: the transparent colour
+    uint8_t* row = p.Picture.ScanLine(0);
+    row[0] = 10, row[1] = 20, row[2] = 30; // (0, 0) opaque
+    ASSERT_TRUE(CreateHint(p, "\"t\"", {0, 0}, &Player, Speaker));
+    EXPECT_EQ(fntHint->size(), QSize(7, 6));
+    EXPECT_EQ(fntHint->FBitmap.pixelColor(2, 2), QColor(30, 20, 10));
+    EXPECT_EQ(fntHint->FBitmap.pixelColor(3, 2), QToolTip::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(fntHint->FBitmap.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(fntHint->FPlayer, nullptr); // a picture plays nothing
+}
+
+TEST_F(HintTest, SpeechPartsPlayInOrderAndTheirFilesGo) {
+    TLinkPreview p;
+    p.Kind = TPreviewKind::Text;
+    p.Lines = {"string=\"one\"", "string2=\"two\"", "string3=\"three\""};
+    p.Speech = {Speech("k.wav", 120), Speech("k2.wav", 120), Speech("k3.wav", 120)};
+    ASSERT_TRUE(CreateHint(p, "[k]", {0, 0}, &Player, Speaker));
+    TfntHint* h = fntHint;
+    EXPECT_EQ(h->FPart, 1);
+    EXPECT_TRUE(h->timerSon->isActive());
+    EXPECT_EQ(h->timerSon->interval(), 50);
+    EXPECT_EQ(Player.FileName, temp(1));
+    EXPECT_EQ(h->FSounds, (std::vector<std::string>{temp(2), temp(3)}));
+    EXPECT_EQ(Player.State(), TWavPlayer::TState::Playing);
+
+    ASSERT_TRUE(waitFor([&] { return h->FPart == 2; }, 3000));
+    EXPECT_FALSE(exists(temp(1)));
+    EXPECT_EQ(Player.FileName, temp(2));
+    ASSERT_TRUE(waitFor([&] { return h->FPart == 3; }, 3000));
+    EXPECT_FALSE(exists(temp(2)));
+    // After the last part: nothing bold, the timer off, every file gone.
+    ASSERT_TRUE(waitFor([&] { return !h->timerSon->isActive(); }, 3000));
+    EXPECT_EQ(h->FPart, 4);
+    EXPECT_FALSE(exists(temp(3)));
+    EXPECT_TRUE(Player.FileName.empty());
+    EXPECT_FALSE(Player.IsOpen());
+}
+
+TEST_F(HintTest, FreeingWhilePlayingDeletesThePlayingAndQueuedFiles) {
+    TLinkPreview p;
+    p.Kind = TPreviewKind::Text;
+    p.Lines = {"x"};
+    p.Speech = {Speech("a.wav", 2000), Speech("a2.wav", 2000)};
+    ASSERT_TRUE(CreateHint(p, "[a]", {0, 0}, &Player, Speaker));
+    ASSERT_TRUE(exists(temp(1)));
+    ASSERT_TRUE(exists(temp(2)));
+    FreeHint();
+    EXPECT_EQ(fntHint, nullptr);
+    EXPECT_FALSE(exists(temp(1)));
+    EXPECT_FALSE(exists(temp(2)));
+    EXPECT_FALSE(Player.IsOpen());
+    EXPECT_TRUE(Player.FileName.empty());
+}
+
+TEST_F(HintTest, ThePlayerTakenByTheSoundPageIsLeftAlone) {
+    TLinkPreview p;
+    p.Kind = TPreviewKind::Text;
+    p.Lines = {"x"};
+    p.Speech = {Speech("b.wav", 2000), Speech("b2.wav", 2000)};
+    ASSERT_TRUE(CreateHint(p, "[b]", {0, 0}, &Player, Speaker));
+    // A tree selection stops the player, deletes its file and opens the Sound page's own.
+    TTempDir dir;
+    Player.Stop();
+    Player.Close();
+    fs::remove(fs::path(Player.FileName));
+    Player.FileName = dir.Write("Vorkul.Wav", BuildWav(ToneSamples(300, 500))).string();
+    Player.Open();
+    waitMs(120); // the hint's timer ticks meanwhile and starts nothing
+    EXPECT_EQ(fntHint->FSounds.size(), 1u);
+    FreeHint(); // then the page change frees the hint
+    EXPECT_TRUE(Player.IsOpen());
+    EXPECT_TRUE(exists(Player.FileName));
+    EXPECT_FALSE(exists(temp(2)));
+}
+
+TEST_F(HintTest, SoundPlaysFromMemory) {
+    TLinkPreview p;
+    p.Kind = TPreviewKind::Sound;
+    const std::string wav = BuildWav(ToneSamples(440, 100));
+    p.SoundData.assign(wav.begin(), wav.end());
+    ASSERT_TRUE(CreateHint(p, "\"door\"", {0, 0}, &Player, Speaker));
+    EXPECT_EQ(fntHint->size(), QSize(24, 14)); // the speaker picture + 4
+    EXPECT_TRUE(Player.FromMemory());
+    EXPECT_TRUE(Player.FileName.empty());
+    EXPECT_EQ(Player.State(), TWavPlayer::TState::Playing);
+    // When it ends the timer stops; a window without lines is not redrawn.
+    ASSERT_TRUE(waitFor([&] { return !fntHint->timerSon->isActive(); }, 3000));
+    EXPECT_EQ(fntHint->FPart, 0);
+    EXPECT_FALSE(Player.IsOpen());
+
+    // A sound that does not open: no window.
+    TLinkPreview bad;
+    bad.Kind = TPreviewKind::Sound;
+    bad.SoundData = {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'};
+    EXPECT_FALSE(CreateHint(bad, "\"bad\"", {0, 0}, &Player, Speaker));
+    EXPECT_EQ(fntHint, nullptr);
+}
+
+} // namespace
