@@ -12,6 +12,7 @@
 #include <vector>
 
 class TArxTree;
+class TArx_Level;
 struct TTreeNode;
 
 // The model and tweak files read while a level loads, shared by its script objects: upper-
@@ -60,4 +61,6 @@ public:
     TTreeNode* FNode = nullptr;
     TModelCache* FModelCache = nullptr; // not owned
     bool FInitialised = false;
+    TArx_Level* FLevel = nullptr; // the level that owns a level object
+    int32_t FLevelIndex = 0;      // its index among the level's DLF objects
 };
