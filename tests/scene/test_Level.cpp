@@ -505,8 +505,8 @@ TEST(LevelObjects, ScriptObjectsPlacedInRoomsWithTheirModels) {
     EXPECT_TRUE(crate.FInitialised);
     EXPECT_EQ(crate.FModelCache, nullptr);
     // World positions, the second angle stored as 270 minus the file's.
-    EXPECT_FLOAT_EQ(crate.FPosition.z, 6.5f);
-    EXPECT_FLOAT_EQ(level.FDlfObjects[1].Position.z, 6.5f);
+    EXPECT_FLOAT_EQ(crate.FPosition.z, 5.3f);
+    EXPECT_FLOAT_EQ(level.FDlfObjects[1].Position.z, 5.3f);
     EXPECT_FLOAT_EQ(crate.FAngles.y, 30);
     EXPECT_FLOAT_EQ(level.FDlfObjects[1].Angles.y, 240);
     // Models placed and compiled at their positions.
@@ -515,7 +515,7 @@ TEST(LevelObjects, ScriptObjectsPlacedInRoomsWithTheirModels) {
     EXPECT_FALSE(crate.FObj->FLoadSounds);
     float mz = 0;
     for (const TModelVertex& v : crate.FObj->FWorkVertices) mz += v.Position.z;
-    EXPECT_NEAR(mz / float(crate.FObj->FWorkVertices.size()), 6.5f, 1e-4);
+    EXPECT_NEAR(mz / float(crate.FObj->FWorkVertices.size()), 5.3f, 1e-4);
     // Each object in the first room whose box holds it; the far lantern in none.
     EXPECT_EQ(level.FRooms[0]->FObjects, std::vector<TScriptObjBase*>{&lantern});
     EXPECT_EQ(level.FRooms[1]->FObjects, std::vector<TScriptObjBase*>{&crate});

@@ -300,16 +300,16 @@ TLevelFixture SampleLevelFixture() {
     boxRoom(L.Cells[2].Polys, 0, 4, 4, 8, 1, "-z+z", 0xFFC0E0FF);
     boxRoom(L.Cells[4].Polys, 0, 4, 8, 12, 2, "-z", 0xFFE0FFC0);
     boxRoom(L.Cells[1].Polys, 4, 8, 0, 4, 3, "-x", 0xFFFFC0C0);
-    // Glass panes of each blend band in room 1 and 2: subtractive, alpha, two additive.
+    // Glass panes of each blend band in rooms 1 and 2: subtractive, alpha, two additive.
     std::vector<TLevelPoly>& r1 = L.Cells[2].Polys;
-    r1.push_back(LevelQuad({0.3f, -0.3f, 5}, {1.3f, -0.3f, 5}, {1.3f, -1.8f, 5}, {0.3f, -1.8f, 5},
+    r1.push_back(LevelQuad({0.6f, -0.3f, 7}, {1.5f, -0.3f, 7}, {1.5f, -1.8f, 7}, {0.6f, -1.8f, 7},
                            texGlass, 1, -0.6f));
-    r1.push_back(LevelQuad({2.7f, -0.3f, 5}, {3.7f, -0.3f, 5}, {3.7f, -1.8f, 5}, {2.7f, -1.8f, 5},
+    r1.push_back(LevelQuad({2.5f, -0.3f, 7}, {3.4f, -0.3f, 7}, {3.4f, -1.8f, 7}, {2.5f, -1.8f, 7},
                            texGlass, 1, 0.5f));
     std::vector<TLevelPoly>& r2 = L.Cells[4].Polys;
-    r2.push_back(LevelQuad({0.3f, -0.3f, 10}, {1.3f, -0.3f, 10}, {1.3f, -1.8f, 10},
-                           {0.3f, -1.8f, 10}, texGlass, 2, 1.6f));
-    r2.push_back(LevelTriangle({2.7f, -0.3f, 10}, {3.7f, -0.3f, 10}, {3.2f, -1.8f, 10}, texGlass, 2,
+    r2.push_back(LevelQuad({1, -0.3f, 11}, {1.9f, -0.3f, 11}, {1.9f, -1.8f, 11}, {1, -1.8f, 11},
+                           texGlass, 2, 1.6f));
+    r2.push_back(LevelTriangle({2.1f, -0.3f, 11}, {3, -0.3f, 11}, {2.55f, -1.8f, 11}, texGlass, 2,
                                2.4f));
     // A face of a texture the install lacks, and one of a room the level does not have.
     r2.push_back(LevelQuad({3.9f, -2.5f, 9}, {3.9f, -2.5f, 11}, {3.9f, -2.9f, 11}, {3.9f, -2.9f, 9},
@@ -329,7 +329,7 @@ TLevelFixture SampleLevelFixture() {
     lantern.Identifier = 3;
     TLevelObject crate;
     crate.Name = "C:\\ARX\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_CRATE\\SAMPLE_CRATE.TEO";
-    crate.Position[0] = 1.6f * 128, crate.Position[1] = -0.5f * 128, crate.Position[2] = 6.5f * 128;
+    crate.Position[0] = 3 * 128, crate.Position[1] = -0.5f * 128, crate.Position[2] = 5.3f * 128;
     crate.Angles[1] = 270 - 30; // turned 30 degrees
     crate.Identifier = 1;
     L.Objects = {lantern, crate};
