@@ -367,6 +367,9 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& Level);
 void ReadDlfBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
 void ReadLlfBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
 void ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
+// Explodes Source from its position to its end into Body (position 0), with one window for
+// an expected size (never more than the data can decode to): the readers' explode.
+void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected);
 // Texture records to OpenGL textures, positions to world units, rooms, faces and portals
 // from the FTS records read (the FTS part of the load after its reading).
 void BuildRooms(TArx_Level& Level);

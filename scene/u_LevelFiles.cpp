@@ -4,6 +4,7 @@
 // allocated; a file that does not fit raises EFormatError and the load leaves no level. The
 // room records at the end of the FTS body are the one exception: nothing needs them, so
 // records that do not fit are left out quietly.
+#include "archive/PKCmpCore.h"
 #include "archive/u_PakRead.h"
 #include "archive/u_PakTree.h"
 #include "scene/u_Level.h"
@@ -32,13 +33,64 @@ template <class T> T readRecord(TBinReader& R, const char* What) {
     return R.Record<T>();
 }
 
-// Explodes Source from its position into a new buffer; its size is what the data gave.
+} // namespace
+
+void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected) {
+    Body.Clear();
+    const int64_t start = Source.Position();
+    const int64_t left = Source.Size() - start;
+    if (left <= 0) return;
+    // Decoded straight into the body's own bytes when its size is known, so the output is
+    // written once; a body longer than expected is exploded again the usual way.
+    const size_t expected = size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left))));
+    const size_t window = expected + 4096 + 1024 + 64;
+    Body.SetSizeForOverwrite(int64_t(window));
+    struct TIn {
+        const uint8_t* Data;
+        size_t Size;
+    } in{Source.Memory() + start, size_t(left)};
+    PKCmp::Core::TSource src;
+    src.Ctx = &in;
+    src.Next = [](void* Ctx, const uint8_t** Data) -> size_t {
+        TIn& i = *static_cast<TIn*>(Ctx);
+        *Data = i.Data;
+        const size_t n = i.Size;
+        i.Size = 0;
+        return n;
+    };
+    struct TOut {
+        const uint8_t* Window;
+        size_t Size = 0;
+        int Calls = 0;
+    } out{Body.Memory()};
+    PKCmp::Core::TSink sink;
+    sink.Ctx = &out;
+    sink.Put = [](void* Ctx, const uint8_t* Data, size_t Size) {
+        TOut& o = *static_cast<TOut*>(Ctx);
+        if (++o.Calls == 1 && Data == o.Window) o.Size = Size;
+    };
+    PKCmp::Core::Explode(src, sink, Body.Memory(), window);
+    if (out.Calls <= 1) {
+        Body.SetSizeForOverwrite(int64_t(out.Size));
+        Source.SetPosition(Source.Size());
+    } else {
+        Body.Clear();
+        Source.SetPosition(start);
+        Explode(Source, Body);
+    }
+    Body.SetPosition(0);
+}
+
+namespace {
+
+// The DLF and LLF bodies, whose sizes the files do not give: the codec's stream form, into a
+// stream presized as the game's largest.
 void explodeRest(TMemoryStream& Source, TMemoryStream& Body, size_t Presize) {
     Body.Clear();
     const int64_t left = Source.Size() - Source.Position();
-    const uint64_t most = MaxExplodedSize(uint64_t(left > 0 ? left : 0));
-    Body.Bytes().reserve(size_t(std::min<uint64_t>(Presize, most)));
-    if (left > 0) Explode(Source, Body);
+    if (left <= 0) return;
+    Body.Bytes().reserve(size_t(std::min<uint64_t>(Presize, MaxExplodedSize(uint64_t(left)))));
+    Explode(Source, Body);
     Body.SetPosition(0);
 }
 
@@ -174,7 +226,7 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& L) {
     Fts.SetPosition(Fts.Position() + int64_t(unique) * 768);
     const int32_t exploded = L.FFtsHeader.ExplodedSize();
     TMemoryStream body;
-    explodeRest(Fts, body, size_t(exploded > 0 ? exploded : 0));
+    ExplodeBody(Fts, body, size_t(exploded > 0 ? exploded : 0));
     ReadFtsBody(body.Memory(), size_t(body.Size()), L);
 }
 
