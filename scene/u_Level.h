@@ -160,12 +160,15 @@ static_assert(sizeof(TArx_Portal) == 396 && offsetof(TArx_Portal, Vertices) == 5
               offsetof(TArx_Portal, Room1) == 384 && offsetof(TArx_Portal, Room2) == 388);
 static_assert(sizeof(TArx_Room_Record) == 32);
 
+// An array that its reader fills whole: sized without zeroing first.
+template <class T> using TFilledArray = std::vector<T, TDefaultInitAllocator<T>>;
+
 // Records with the lists that follow them in the file.
 struct TArx_Path : TArx_Path_Record {
     std::vector<TArx_Pathway> Pathways;
 };
 struct TArx_Scene_Info : TArx_Scene_Info_Record {
-    std::vector<TArx_Poly> Polys;
+    TFilledArray<TArx_Poly> Polys;
     std::vector<int32_t> Anchors;
 };
 struct TArx_Anchor_Data : TArx_Anchor_Record {
@@ -195,8 +198,8 @@ struct TFaceRoom {
 
 // A room's compiled vertex data and its index batches.
 struct TVA {
-    std::vector<TColoredVertex> FColoredVertices;
-    std::vector<TBatchVertex> FVertices;
+    TFilledArray<TColoredVertex> FColoredVertices;
+    TFilledArray<TBatchVertex> FVertices;
     std::vector<std::unique_ptr<TFaceArray>> FOpaqueBatches;      // kinds 1 and 3
     std::vector<std::unique_ptr<TFaceArray>> FTransparentBatches; // kinds 2 and 4
     // More than 65,536 vertices: the batches hold FIndices32 instead of FIndices.
@@ -318,7 +321,7 @@ public:
     TArx_LLF_Header FLlfHeader{};
     TArx_Lighting_Header FLightingHeader{};
     std::vector<TArx_Light> FLights;
-    std::vector<uint32_t> FVertexColors;
+    TFilledArray<uint32_t> FVertexColors;
     TArx_FTS_Header FFtsHeader{};
     TArx_Scene_Header FSceneHeader{};
     std::vector<TArx_Texture> FTextures;

@@ -21,8 +21,8 @@ constexpr size_t LlfPresize = 1256868;
 }
 
 // Count records of T read as one block into List; the count must fit the bytes left.
-template <class T>
-void readArray(TBinReader& R, int64_t Count, std::vector<T>& List, const char* What) {
+template <class T, class A>
+void readArray(TBinReader& R, int64_t Count, std::vector<T, A>& List, const char* What) {
     if (Count < 0 || uint64_t(Count) > R.Remaining() / sizeof(T)) doesNotFit(What);
     List.resize(size_t(Count));
     if (Count) R.Bytes(List.data(), size_t(Count) * sizeof(T));
@@ -268,7 +268,7 @@ void BuildRooms(TArx_Level& L) {
         return it != byId.end() && it->first == Id ? it->second : 0;
     };
 
-    const std::vector<uint32_t>& colors = L.FVertexColors;
+    const TFilledArray<uint32_t>& colors = L.FVertexColors;
     size_t color = 0;
     constexpr float c255 = 1.0f / 255.0f;
     static const int quadOrder[4] = {0, 1, 3, 2};

@@ -188,6 +188,11 @@ void TArxRoom::Compile() {
         transparentBatches(transparentTriangles, 4, texture, wide, va.FTransparentBatches,
                            scratch);
     }
+    // The slots of faces that no record takes stay unused; they are zero, not left as found.
+    for (size_t i = v; i < total; ++i) {
+        va.FColoredVertices[i] = {};
+        va.FVertices[i] = {};
+    }
     FFaces.clear();
     FFaces.shrink_to_fit();
 }
