@@ -399,6 +399,21 @@ TEST(LevelReading, ShortCutAndHostileFilesLeaveNoLevel) {
     EXPECT_TRUE(level.FDlfObjects.empty());
 }
 
+TEST(LevelReading, TheFtsHeadersBodySizeIsOnlyAHint) {
+    const TLevelFixture L = SampleLevelFixture();
+    TArxTree tree;
+    for (int32_t size : {0, 100, -1, 0x7FFFFFFF}) {
+        std::string fts = BuildFts(L);
+        std::memcpy(&fts[FtsExplodedAt], &size, 4);
+        TStreams s(BuildDlf(L), BuildLlf(L), fts);
+        TArx_Level level;
+        LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+        EXPECT_TRUE(level.FLoaded) << size;
+        EXPECT_EQ(level.FRoomRecords.size(), 4u) << size;
+        EXPECT_EQ(level.FTextures.size(), 5u) << size;
+    }
+}
+
 TEST(LevelReading, RoomRecordsByTheirOwnCountsAndLeftOutWhenCut) {
     TLevelFixture L = threeRooms();
     // A room without portals but with polygon references, as the game's levels store them.

@@ -193,3 +193,56 @@ TEST_F(LevelDrawTest, TheObjectsStandInTheirRoomsAndArePickedByIndex) {
     ASSERT_GE(hits, 1);
     EXPECT_EQ(buffer[3], 1u); // the crate, second in the level's order
 }
+
+// The blend state a room's transparent batch sets, by its transparency, as the first
+// transparent batch of a frame.
+TEST(RoomBlend, ByTransparency) {
+    REQUIRE_GL();
+    TGLTarget t(16, 16);
+    struct Case {
+        float t;
+        GLint src, dst;
+        float alpha;
+    };
+    const Case cases[] = {
+        {-0.25f, GL_ZERO, GL_ONE_MINUS_SRC_COLOR, 0.25f},
+        {0.5f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0.5f},
+        {1.0f, GL_ONE, GL_ONE, 0.0f},
+        {1.75f, GL_ONE, GL_ONE, 0.75f},
+        {2.0f, GL_ONE, GL_ONE, 0.0f},
+        {2.5f, GL_ONE, GL_ONE, 0.5f},
+    };
+    for (const Case& c : cases) {
+        TArx_Level level;
+        TArx_Texture rec{};
+        level.FTextures = {rec};
+        TArxRoom room;
+        room.FLevel = &level;
+        TFaceRoom f;
+        f.FQuad = true;
+        f.FTransparency = c.t;
+        room.FFaces = {f};
+        room.Compile();
+        glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR); // something no band uses
+        LastTransparency = NoTransparency;
+        t.BeginFrame();
+        room.DrawTransparent();
+        GLint src = 0, dst = 0;
+        GLfloat colour[4];
+        glGetIntegerv(GL_BLEND_SRC, &src);
+        glGetIntegerv(GL_BLEND_DST, &dst);
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_EQ(src, c.src) << c.t;
+        EXPECT_EQ(dst, c.dst) << c.t;
+        EXPECT_FLOAT_EQ(colour[3], c.alpha) << c.t;
+        EXPECT_FLOAT_EQ(colour[0], 1) << c.t;
+        EXPECT_EQ(LastTransparency, c.t);
+        // A second batch of the same value in the frame leaves the state alone.
+        glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
+        room.DrawTransparent();
+        glGetIntegerv(GL_BLEND_SRC, &src);
+        EXPECT_EQ(src, GL_DST_COLOR) << c.t;
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
+}
