@@ -151,8 +151,10 @@ void ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
     TBinReader r(Data, Size);
     L.FSceneHeader = readRecord<TArx_Scene_Header>(r, "FTS scene header");
     const TArx_Scene_Header& h = L.FSceneHeader;
-    // Rooms 0 .. count: a room record for each follows the cells.
-    if (h.RoomCount < 0 || uint64_t(h.RoomCount) + 1 > r.Remaining() / sizeof(TArx_Room_Record))
+    // Rooms 0 .. count; with more than one, a room record for each follows the cells.
+    if (h.RoomCount < 0 ||
+        (h.RoomCount > 0 &&
+         uint64_t(h.RoomCount) + 1 > r.Remaining() / sizeof(TArx_Room_Record)))
         doesNotFit("FTS rooms");
     readArray(r, h.TextureCount, L.FTextures, "FTS textures");
     if (h.GridSizeX < 0 || h.GridSizeZ < 0 ||

@@ -399,6 +399,18 @@ TEST(LevelReading, ShortCutAndHostileFilesLeaveNoLevel) {
     EXPECT_TRUE(level.FDlfObjects.empty());
 }
 
+TEST(LevelReading, AnEmptyLevelHasOneRoom) {
+    TLevelFixture L;
+    L.GridX = L.GridZ = 0;
+    L.RoomDistances = false;
+    TArx_Level level;
+    TArxTree tree;
+    load(L, level, tree);
+    EXPECT_TRUE(level.FLoaded);
+    EXPECT_EQ(level.RoomCount(), 1);
+    EXPECT_FALSE(level.FRooms[0]->FHasFaces);
+}
+
 TEST(LevelReading, TheFtsHeadersBodySizeIsOnlyAHint) {
     const TLevelFixture L = SampleLevelFixture();
     TArxTree tree;
