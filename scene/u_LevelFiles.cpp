@@ -277,11 +277,16 @@ void BuildRooms(TArx_Level& L) {
     for (size_t z = 0; z < gz; ++z)
         for (size_t x = 0; x < gx; ++x)
             for (const TArx_Poly& p : L.FCells[x][z].Polys) {
-                TFaceRoom f;
+                const bool quad = (p.TypeFlags & 0x40) != 0;
+                const int n = quad ? 4 : 3;
+                if (p.Room < 0 || p.Room > roomCount) { // dropped, its colours used up
+                    color += size_t(n);
+                    continue;
+                }
+                TFaceRoom& f = L.FRooms[size_t(p.Room)]->FFaces.emplace_back();
                 f.FTransparency = p.Transparency;
                 f.FTexture = textureOf(p.TextureId);
-                f.FQuad = (p.TypeFlags & 0x40) != 0;
-                const int n = f.FQuad ? 4 : 3;
+                f.FQuad = quad;
                 float rgb[4][3];
                 for (int j = 0; j < n; ++j, ++color) {
                     // A vertex the LLF has no colour for is white.
@@ -292,7 +297,7 @@ void BuildRooms(TArx_Level& L) {
                 }
                 double cx = 0, cy = 0, cz = 0;
                 for (int i = 0; i < n; ++i) {
-                    const int j = f.FQuad ? quadOrder[i] : i;
+                    const int j = quad ? quadOrder[i] : i;
                     const TArx_Poly_Vertex& s = p.Vertices[j];
                     TColoredVertex& d = f.FVertices[i];
                     d.U = s.U;
@@ -306,8 +311,6 @@ void BuildRooms(TArx_Level& L) {
                     cx += d.X, cy += d.Y, cz += d.Z;
                 }
                 f.FCenter = {float(cx / n), float(cy / n), float(cz / n)};
-                if (p.Room < 0 || p.Room > roomCount) continue;
-                L.FRooms[size_t(p.Room)]->FFaces.push_back(f);
             }
 
     if (roomCount <= 0) return;
