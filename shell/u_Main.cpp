@@ -206,6 +206,8 @@ void TfntVorkul::BuildLayout() {
     box3D->setContentsMargins(0, 0, 0, 0);
     box3D->setSpacing(0);
     pnlZapLevel = new QWidget(tb3D);
+    // As high as its controls: it never takes the panel's room.
+    pnlZapLevel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pnlZapLevel->hide();
     box3D->addWidget(pnlZapLevel);
 

@@ -6,8 +6,11 @@
 #include "scene/u_OglView.h"
 #include "tests/shell_window/WindowFixture.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -67,7 +70,10 @@ TEST_F(LevelWindowTest, EachOfTheThreeFilesShowsTheSampleLevel) {
     EXPECT_EQ(pnlOgl->FCaptionText, "3");
     EXPECT_EQ(w.windowTitle().toStdString().rfind("3 [", 0), 0u) << w.windowTitle().toStdString();
     const QImage frame = pnlOgl->grabFramebuffer();
-    frame.save("/tmp/vorkul-shell-level.png");
+    if (const char* shot = std::getenv("VORKUL_LEVEL_SHOT")) // the screen as X shows it
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+    // The panel takes the page (the level toolbar only the height of its controls).
+    EXPECT_GE(pnlOgl->height(), w.tb3D->height() - 50);
     EXPECT_GT(drawnPixels(frame), frame.width() * frame.height() / 16 / 2);
     // Another selection unloads the level and frees its objects.
     w.SelectNode(Node("GRAPH"));
