@@ -54,11 +54,16 @@ struct TBenchLevel {
     TArxTree Tree;
 };
 
-TBenchLevel& benchLevel() {
-    static TBenchLevel made;
-    static TBenchLevel* level = [] {
-        TBenchLevel* l = &made;
+// The level; WithDistances false leaves out the FTS's room-distance table, which for 1,000
+// rooms is 28 MB of the 62 MB exploded body (the game's levels have a few hundred rooms).
+TBenchLevel& benchLevel(bool WithDistances = true) {
+    static TBenchLevel made[2];
+    static TBenchLevel* levels[2] = {nullptr, nullptr};
+    TBenchLevel*& level = levels[WithDistances ? 0 : 1];
+    if (!level) level = [WithDistances] {
+        TBenchLevel* l = &made[WithDistances ? 0 : 1];
         l->Fixture = GeneratedLevel(Rooms, FacesPerRoom, Portals, Textures);
+        l->Fixture.RoomDistances = WithDistances;
         l->Dlf = BuildDlf(l->Fixture);
         l->Llf = BuildLlf(l->Fixture);
         l->Fts = BuildFts(l->Fixture);
@@ -106,7 +111,7 @@ size_t compiledBytes(const TArx_Level& L) {
 }
 
 void BM_LoadArxLevel(benchmark::State& state) {
-    TBenchLevel& b = benchLevel();
+    TBenchLevel& b = benchLevel(state.range(0) != 0);
     MakeGLCurrent();
     size_t faces = 0;
     for (auto _ : state) {
@@ -121,11 +126,11 @@ void BM_LoadArxLevel(benchmark::State& state) {
     state.counters["textures"] = Textures;
     state.counters["fts_bytes"] = double(b.Fts.size());
 }
-BENCHMARK(BM_LoadArxLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadArxLevel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The three explodes alone, as the load does them (the FTS with its header's size).
 void BM_ExplodeAlone(benchmark::State& state) {
-    TBenchLevel& b = benchLevel();
+    TBenchLevel& b = benchLevel(state.range(0) != 0);
     int32_t ftsSize;
     std::memcpy(&ftsSize, b.Fts.data() + FtsExplodedAt, 4);
     for (auto _ : state) {
@@ -141,7 +146,7 @@ void BM_ExplodeAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(d.Memory());
     }
 }
-BENCHMARK(BM_ExplodeAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExplodeAlone)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LevelMemory(benchmark::State& state) {
     TBenchLevel& b = benchLevel();
