@@ -60,25 +60,26 @@ TBenchLevel& benchLevel(bool WithDistances = true) {
     static TBenchLevel made[2];
     static TBenchLevel* levels[2] = {nullptr, nullptr};
     TBenchLevel*& level = levels[WithDistances ? 0 : 1];
-    if (!level) level = [WithDistances] {
-        TBenchLevel* l = &made[WithDistances ? 0 : 1];
-        l->Fixture = GeneratedLevel(Rooms, FacesPerRoom, Portals, Textures);
-        l->Fixture.RoomDistances = WithDistances;
-        l->Dlf = BuildDlf(l->Fixture);
-        l->Llf = BuildLlf(l->Fixture);
-        l->Fts = BuildFts(l->Fixture);
-        for (int t = 0; t < Present; ++t)
-            l->Game.Write("GRAPH/BENCH/TEX" + std::to_string(t * 10) + ".bmp",
-                          BuildBmp24(32, 32, [t](int x, int y) {
-                              return uint32_t((x * 8 + t * 20) & 255) << 16 |
-                                     uint32_t((y * 8) & 255) << 8 | 0x60;
-                          }));
-        PathIndex.Reset();
-        LoadPaks(l->Game.Dir(), l->Tree, {});
-        ArxDir = l->Game.Dir();
-        TexProvider.FTree = &l->Tree;
-        return l;
-    }();
+    if (!level)
+        level = [WithDistances] {
+            TBenchLevel* l = &made[WithDistances ? 0 : 1];
+            l->Fixture = GeneratedLevel(Rooms, FacesPerRoom, Portals, Textures);
+            l->Fixture.RoomDistances = WithDistances;
+            l->Dlf = BuildDlf(l->Fixture);
+            l->Llf = BuildLlf(l->Fixture);
+            l->Fts = BuildFts(l->Fixture);
+            for (int t = 0; t < Present; ++t)
+                l->Game.Write("GRAPH/BENCH/TEX" + std::to_string(t * 10) + ".bmp",
+                              BuildBmp24(32, 32, [t](int x, int y) {
+                                  return uint32_t((x * 8 + t * 20) & 255) << 16 |
+                                         uint32_t((y * 8) & 255) << 8 | 0x60;
+                              }));
+            PathIndex.Reset();
+            LoadPaks(l->Game.Dir(), l->Tree, {});
+            ArxDir = l->Game.Dir();
+            TexProvider.FTree = &l->Tree;
+            return l;
+        }();
     return *level;
 }
 
@@ -191,8 +192,8 @@ void BM_ComputeVisibility(benchmark::State& state) {
     std::vector<TCamera> cameras;
     for (int i = 0; i < 100; ++i)
         cameras.push_back(cameraIn(level, int(random() % Rooms),
-                                   std::uniform_real_distribution<double>(0, 6.283)(random),
-                                   1024, 768));
+                                   std::uniform_real_distribution<double>(0, 6.283)(random), 1024,
+                                   768));
     Camera = std::make_unique<TCamera>();
     size_t seen = 0, frames = 0;
     for (auto _ : state) {

@@ -153,8 +153,7 @@ void ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
     const TArx_Scene_Header& h = L.FSceneHeader;
     // Rooms 0 .. count; with more than one, a room record for each follows the cells.
     if (h.RoomCount < 0 ||
-        (h.RoomCount > 0 &&
-         uint64_t(h.RoomCount) + 1 > r.Remaining() / sizeof(TArx_Room_Record)))
+        (h.RoomCount > 0 && uint64_t(h.RoomCount) + 1 > r.Remaining() / sizeof(TArx_Room_Record)))
         doesNotFit("FTS rooms");
     readArray(r, h.TextureCount, L.FTextures, "FTS textures");
     if (h.GridSizeX < 0 || h.GridSizeZ < 0 ||
@@ -372,7 +371,8 @@ void makeObjects(TArx_Level& L, TArxTree& Tree) {
         scale(o.Position);
         VecAdd(o.Position, scene, o.Position);
         if (!L.FObjectMaker) continue;
-        const TLevelObjectNames n = LevelObjectNames(FieldName(o.Name, sizeof o.Name), o.Identifier);
+        const TLevelObjectNames n =
+            LevelObjectNames(FieldName(o.Name, sizeof o.Name), o.Identifier);
         TTreeNode* node = FindNode(Tree, n.Folder + n.Instance + "\\" + n.Script);
         if (!node) node = FindNode(Tree, n.Folder + n.Script);
         if (!node) continue; // no script: not a level object
@@ -406,9 +406,12 @@ void LoadArxLevel(TMemoryStream& Dlf, TMemoryStream& Llf, TMemoryStream& Fts, TA
         // Each object stands in the first room whose box holds it.
         for (auto& o : L.FObjects)
             for (auto& room : L.FRooms)
-                if (o.second->FPosition.x >= room->FMin.x && o.second->FPosition.x <= room->FMax.x &&
-                    o.second->FPosition.y >= room->FMin.y && o.second->FPosition.y <= room->FMax.y &&
-                    o.second->FPosition.z >= room->FMin.z && o.second->FPosition.z <= room->FMax.z) {
+                if (o.second->FPosition.x >= room->FMin.x &&
+                    o.second->FPosition.x <= room->FMax.x &&
+                    o.second->FPosition.y >= room->FMin.y &&
+                    o.second->FPosition.y <= room->FMax.y &&
+                    o.second->FPosition.z >= room->FMin.z &&
+                    o.second->FPosition.z <= room->FMax.z) {
                     room->FObjects.push_back(o.second.get());
                     break;
                 }
