@@ -27,19 +27,9 @@
 #include <random>
 
 namespace {
-// Heap bytes in use (malloc's own count), and the peak resident size of the process.
+// Heap bytes in use (malloc's own count).
 size_t heapInUse() {
     return mallinfo2().uordblks + mallinfo2().hblkhd;
-}
-size_t peakResident() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    size_t kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmHWM: %zu kB", &kb) == 1) break;
-    std::fclose(f);
-    return kb * 1024;
 }
 } // namespace
 
@@ -152,22 +142,18 @@ BENCHMARK(BM_ExplodeAlone)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTi
 void BM_LevelMemory(benchmark::State& state) {
     TBenchLevel& b = benchLevel();
     MakeGLCurrent();
-    double kept = 0, peak = 0, arrays = 0;
+    double kept = 0, arrays = 0;
     for (auto _ : state) {
-        const size_t before = heapInUse(), peakBefore = peakResident();
+        const size_t before = heapInUse();
         auto level = std::make_unique<TArx_Level>();
         load(b, *level);
         kept = double(heapInUse() - before);
-        // The peak grows only on the first load of the run (run this benchmark alone).
-        if (peakResident() > peakBefore) peak = double(peakResident() - peakBefore);
         arrays = double(compiledBytes(*level));
         level.reset();
     }
     state.counters["arrays_MB"] = arrays / 1e6;
     state.counters["kept_MB"] = kept / 1e6;
-    state.counters["peak_MB"] = peak / 1e6;
     state.counters["kept_per_array"] = kept / arrays;
-    state.counters["peak_per_array"] = peak / arrays;
 }
 BENCHMARK(BM_LevelMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
 
