@@ -118,6 +118,7 @@ static_assert(sizeof(TBatchVertex) == 20);
 struct TFaceArray {
     std::vector<TBatchVertex> FVertices;
     std::vector<uint16_t> FIndices;
+    std::vector<uint32_t> FIndices32; // a room past 65,536 vertices: its batches' indices
     uint8_t FKind = 0; // 1 opaque quads, 2 transparent quads, 3 opaque triangles, 4 transparent
     float FTransparency = 0;
     int32_t FCount = 0;

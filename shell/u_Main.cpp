@@ -7,12 +7,14 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/SoundLib.h"
 #include "scene/u_OglState.h"
+#include "scene/u_Level.h"
 #include "scene/u_OglView.h"
 #include "scene/u_TEA.h"
 #include "scene/u_Texture.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
 #include "shell/u_MainLinks.h"
+#include "script/u_ScriptLevel.h"
 #include "shell/u_Guard.h"
 #include "shell/u_MainTree.h"
 
@@ -220,6 +222,8 @@ void TfntVorkul::BuildLayout() {
     box3D->setContentsMargins(0, 0, 0, 0);
     box3D->setSpacing(0);
     pnlZapLevel = new QWidget(tb3D);
+    // As high as its controls: it never takes the panel's room.
+    pnlZapLevel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pnlZapLevel->hide();
     box3D->addWidget(pnlZapLevel);
 
@@ -319,11 +323,22 @@ void TfntVorkul::InitOpenGL() {
     FPSTimer = &panel->FPSTimer;
     panel->CaptionText = &FCaptionText;
     panel->ModelSource = [this]() -> T3DObject* { return FScript ? FScript->FObj.get() : nullptr; };
+    panel->LevelLoaded = [this] { return FLevel && FLevel->FLoaded; };
+    panel->DrawLevel = [this](int32_t Frame) { return FLevel->Draw(Frame); };
     panel->OnCaption = [this](const std::string& text) { setWindowTitle(ToQString(text)); };
     panel->OnError = [](const std::string& text) { ShowMessage(text); };
 }
 
-void TfntVorkul::CreateLevel() {} // FLevel with FVertexLighting on
+namespace {
+// Makes the script objects of the level's objects.
+TScriptLevelObjects LevelObjectMaker;
+} // namespace
+
+void TfntVorkul::CreateLevel() {
+    FLevel = new TArx_Level;
+    FLevel->FVertexLighting = true;
+    FLevel->FObjectMaker = &LevelObjectMaker;
+}
 
 void TfntVorkul::CreateScript() {
     FScript = new TScriptObj;
@@ -382,7 +397,10 @@ void TfntVorkul::FreeScript() {
     FScript = nullptr;
 }
 
-void TfntVorkul::FreeLevel() {} // FLevel with its object scripts
+void TfntVorkul::FreeLevel() {
+    delete FLevel; // with its object scripts
+    FLevel = nullptr;
+}
 void TfntVorkul::UnregisterDropTargets() {
     if (!tvDir) return;
     tvDir->setAcceptDrops(false);

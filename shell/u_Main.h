@@ -23,6 +23,7 @@ class QTabWidget;
 class QTimer;
 class QTreeView;
 class TArxTreeModel;
+class TArx_Level;
 class TScriptObj;
 struct TSoundVersion;
 class TScriptView;
@@ -61,6 +62,8 @@ std::string ReadGameLanguage(const std::string& GameDir);
 // The extension the dispatch compares: the text after the first ".", the whole text
 // without one, upper-cased.
 std::string DispatchExtension(const std::string& NodeText);
+// The level that a DLF, LLF or FTS entry belongs to: the name of the folder that holds it.
+std::string LevelName(const std::string& EntryPath);
 // The icon index of a node (folders by their expanded state).
 int TreeImageIndex(const TTreeNode* Node, bool Expanded);
 
@@ -139,6 +142,7 @@ public:
     const std::string& CaptionText() const { return FCaptionText; }
     bool KeepHistory() const { return FKeepHistory; }
     TScriptObj* ShownScript() const { return FScript; }
+    TArx_Level* Level() const { return FLevel; }
 
     // Components (named as the form names them).
     QSplitter* Splitter1 = nullptr;
@@ -244,13 +248,14 @@ private:
     int FRememberedPage = 0;
     bool FInTail = false; // page changes made by the dispatch itself run PageChanged once
     // Pages whose content comes with the script engine and the 3D scene: the 3D page shows
-    // models; levels are not shown yet.
+    // models and levels.
     bool FScriptPageReady = true;
     bool F3DModelReady = true;
-    bool F3DLevelReady = false;
+    bool F3DLevelReady = true;
 
     // Fields of the form.
     TScriptObj* FScript = nullptr; // the shown script object (the level's while FScriptFromLevel)
+    TArx_Level* FLevel = nullptr;  // the level object (owned)
     std::string FCaptionText;
     bool FKeepHistory = true;
     TPredList FPredList; // Back

@@ -8,9 +8,10 @@
 #include "platform/Text1252.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TempFolder.h"
+#include "scene/u_Camera.h"
+#include "scene/u_Level.h"
 #include "scene/u_OglView.h"
 #include "scene/u_Texture.h"
-#include "scene/u_Camera.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
 #include "shell/u_Guard.h"
@@ -155,7 +156,9 @@ void TfntVorkul::applyPages() {
 void TfntVorkul::ClearScriptRows() { // Memo's row count := 0
     if (Memo) Memo->SetRowCount(0);
 }
-void TfntVorkul::ClearLevel() {}          // FLevel.Clear
+void TfntVorkul::ClearLevel() {
+    if (FLevel) FLevel->Clear();
+}
 void TfntVorkul::FreeHintWindow() {
     FreeHint();
 }
@@ -226,21 +229,37 @@ void TfntVorkul::ShowModel(TTreeNode* Node) {
     FDefaultPage = 3;
 }
 
-void TfntVorkul::ShowLevel(TTreeNode* Node) {
-    const std::string folder = RemoveLastDir(GetNodePath(Node));
+std::string LevelName(const std::string& EntryPath) {
+    // The name of the folder that holds the entry.
+    const size_t last = EntryPath.rfind('\\');
+    if (last == std::string::npos) return std::string();
+    const std::string folder = EntryPath.substr(0, last);
     const size_t bs = folder.rfind('\\');
-    const std::string name = bs == std::string::npos ? folder : folder.substr(bs + 1);
+    return bs == std::string::npos ? folder : folder.substr(bs + 1);
+}
+
+void TfntVorkul::ShowLevel(TTreeNode* Node) {
+    const std::string name = LevelName(GetNodePath(Node));
     TTreeNode* dlf = FindNodeExact(FArxTree, "GRAPH\\levels\\" + name + "\\" + name + ".DLF");
     TTreeNode* llf = FindNodeExact(FArxTree, "GRAPH\\levels\\" + name + "\\" + name + ".LLF");
     TTreeNode* fts = FindNode(FArxTree, "GAME\\GRAPH\\Levels\\" + name + "\\fast.FTS");
-    if (!dlf || !llf || !fts) return;
+    if (!dlf || !llf || !fts || !FLevel) return;
     if (FPSTimer) FPSTimer->stop();
     TMemoryStream dlfData, llfData, ftsData;
     LoadNodeData(dlfData, dlf);
-    LoadNodeDataRaw(llfData, llf);
+    LoadNodeDataRaw(llfData, llf); // the loader explodes it itself
     LoadNodeData(ftsData, fts);
-    // LoadArxLevel, the load time in the caption, the object list and the camera come with
-    // the 3D scene; until then the level adds no page.
+    const uint32_t start = TickCount();
+    LoadArxLevel(dlfData, llfData, ftsData, *FLevel, FArxTree);
+    FCaptionText = std::to_string(TickCount() - start) + " ms ";
+    // The level objects' list on the 3D page comes with its controls.
+    TVector3 target = FLevel->FSceneHeader.ScenePosition;
+    if (FLevel->FDlfHeader.ObjectCount() != 0 && !FLevel->FDlfObjects.empty())
+        target = FLevel->FDlfObjects[0].Position;
+    if (Camera) Camera->LookAt({target.x, target.y, target.z - 1}, target, {0, -1, 0});
+    if (pnlOgl) pnlOgl->RestartAnimation();
+    FPageSet |= pmLevel;
+    FDefaultPage = 5;
 }
 
 // ---- PageChanged ----

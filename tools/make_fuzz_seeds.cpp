@@ -2,6 +2,7 @@
 #include "archive/PKCmp.h"
 #include "archive/u_Pak.h"
 #include "tests/support/FtlFixture.h"
+#include "tests/support/LevelFixture.h"
 #include "tests/support/PakFixture.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/PreviewFixtures.h"
@@ -132,6 +133,31 @@ void teaSeeds(const std::filesystem::path& dir) {
         if (f.Path.ends_with(".tea")) put(dir, "sample.tea", f.Bytes);
 }
 
+// fuzz_dlf, fuzz_llf, fuzz_fts: byte 0 even for the whole file, odd for the body as
+// exploded (the DLF's body after its five header counts); the sample level, cut and whole.
+void levelSeeds(const std::filesystem::path& dir) {
+    const TLevelFixture level = SampleLevelFixture();
+    std::string counts;
+    PutI32(counts, level.Scenes);
+    PutI32(counts, int32_t(level.Objects.size()));
+    PutI32(counts, level.Nodes);
+    PutI32(counts, level.Fogs);
+    PutI32(counts, int32_t(level.Paths.size()));
+    const std::string files[3][2] = {
+        {BuildDlf(level), counts + BuildDlfBody(level)},
+        {BuildLlf(level), BuildLlfBody(level)},
+        {BuildFts(level), BuildFtsBody(level)},
+    };
+    const char* names[3] = {"dlf", "llf", "fts"};
+    for (int i = 0; i < 3; ++i) {
+        const std::filesystem::path d = dir / names[i];
+        put(d, "whole", std::string(1, '\0') + files[i][0]);
+        put(d, "body", std::string(1, '\1') + files[i][1]);
+        put(d, "cut", std::string(1, '\0') + files[i][0].substr(0, files[i][0].size() * 2 / 3));
+        put(d, "cutbody", std::string(1, '\1') + files[i][1].substr(0, files[i][1].size() / 2));
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_fuzz_seeds <folder>\n");
@@ -170,6 +196,7 @@ int main(int argc, char** argv) {
     put(dir / "preview", "odd.ini", BuildUtf16Ini("[a]\r\nx*y\r\n[b]\n\xF0\x9F\x98\x80", false, true));
     put(dir / "preview", "cave.amb", BuildAmbiance("SFX\\AMBIANCE\\cave_loop.wav"));
     put(dir / "preview", "icon.bmp", str(WriteBmp(MakePatternBitmap(9, 7, 8))));
+    levelSeeds(dir);
     pictureSeeds(dir);
     std::printf("seeds written to %s\n", argv[1]);
     return 0;

@@ -44,7 +44,7 @@ void addOddArchive(const TSampleGame& g) {
         {"SFX\\broken.wav", "RIFF\x04\0\0\0WAVEjunk"},
         {"SFX\\broken.bmp", "BM not a bitmap at all"},
         {"GRAPH\\obj3d\\interactive\\items\\box.ftl", "not read yet"},
-        {"GRAPH\\levels\\level1\\anything.fts", "a level without its DLF and LLF"},
+        {"GRAPH\\levels\\level1\\anything.fts", "any entry of the sample level's folder"},
     };
     std::ofstream(g.Folder / "odd.pak", std::ios::binary) << BuildPak(entries, g.Key);
 }
@@ -110,7 +110,8 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
         {SampleEntry::Overridden, {pgInfo}, pgInfo, false},
         {"GRAPH", {pgInfo}, pgInfo, false},
         {nullptr, {pgInfo}, pgInfo, false},
-        {"GRAPH\\levels\\level1\\anything.fts", {pgInfo}, pgInfo, false}, // level incomplete
+        // The folder's name decides: any entry there loads the sample level level1.
+        {"GRAPH\\levels\\level1\\anything.fts", {pgInfo, pg3D}, pg3D, false},
         {"SFX\\broken.wav", {pgInfo}, pgInfo, true},
     };
     for (const auto& c : cases) {

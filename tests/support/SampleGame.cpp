@@ -6,6 +6,7 @@
 #include "archive/u_Stream.h"
 #include "platform/Files.h"
 #include "tests/support/FtlFixture.h"
+#include "tests/support/LevelFixture.h"
 #include "tests/support/PakFixture.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/PreviewFixtures.h"
@@ -30,6 +31,8 @@ const char* const Carlo =
     "GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base_0063\\human_base.asl";
 const char* const Pog =
     "GRAPH\\obj3d\\interactive\\NPC\\Troll_base\\Troll_base_0016\\Troll_base.asl";
+const char* const LevelDlf = "GRAPH\\LEVELS\\LEVEL1\\level1.dlf";
+const char* const LevelFts = "GAME\\GRAPH\\LEVELS\\LEVEL1\\fast.fts";
 } // namespace SampleEntry
 
 namespace {
@@ -136,6 +139,14 @@ void writePak(const fs::path& pak, const std::vector<TPakFixtureEntry>& entries,
     fs::remove(fs::path(PakBackupName(pak.string())), ec); // the writer's backup of the last step
 }
 
+std::string ExtractExtLower(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    std::string e = dot == std::string::npos ? std::string() : path.substr(dot);
+    for (char& c : e)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return e;
+}
+
 std::string script(const std::string& name) {
     return "ON INIT {\r\n  SET_NAME \"" + name +
            "\"\r\n  ACCEPT\r\n}\r\n"
@@ -227,6 +238,17 @@ TSampleGame WriteSampleGame(const fs::path& Folder) {
     writePak(Folder / "models.pak", models, implodeModels, game.Key);
 
     writePak(Folder / "data2.pak", data2, {false, false, false}, game.Key);
+
+    // The sample level with its object scripts and textures. The level files are imploded
+    // already (the LLF as a whole, the others but their headers); the archive stores the
+    // LLF as it is, which is how it is read, and implodes the DLF once more.
+    std::vector<TPakFixtureEntry> level;
+    std::vector<bool> implodeLevel;
+    for (const TLevelFile& f : SampleLevel()) {
+        level.push_back({f.Path, f.Bytes});
+        implodeLevel.push_back(ExtractExtLower(f.Path) == ".dlf" || ExtractExtLower(f.Path) == ".bmp");
+    }
+    writePak(Folder / "level1.pak", level, implodeLevel, game.Key);
 
     // Loose files: one overrides an archive entry (in another case on disk), one is only here.
     writeFile(Folder / "graph" / "Interface" / "misc" / "NOTICE.TXT",

@@ -28,4 +28,6 @@ extern const char* const Hidden;     // a ".doc" entry the tree leaves out
 extern const char* const Player;     // characters' scripts that "Teleport to" jumps to
 extern const char* const Carlo;
 extern const char* const Pog;
+extern const char* const LevelDlf; // the sample level's files
+extern const char* const LevelFts;
 } // namespace SampleEntry

@@ -1,0 +1,92 @@
+// The level object: clearing, the lookup of objects by instance name and the order in which
+// the visible objects are drawn.
+#include "scene/u_Level.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+bool listed(const std::vector<TScriptObjBase*>& List, const TScriptObjBase* Object) {
+    return std::find(List.begin(), List.end(), Object) != List.end();
+}
+
+} // namespace
+
+TArx_Level::TArx_Level() {
+    FVisibleRooms.reserve(1024);
+    FVisibleObjects.reserve(220);
+    FObjects.reserve(220);
+}
+
+TArx_Level::~TArx_Level() {
+    Clear();
+}
+
+void TArx_Level::Clear() {
+    FLoaded = false;
+    FVisibleRooms.clear();
+    FVisibleObjects.clear();
+    // Every attachment is released before any object is freed, so no model is left hanging
+    // at a freed host or holding a freed guest.
+    std::vector<TScriptObjBase*> objects;
+    objects.reserve(FObjects.size());
+    for (auto& o : FObjects) objects.push_back(o.second.get());
+    DetachAllOf(objects);
+    FObjects.clear();
+    FRooms.clear();
+    FPortals.clear();
+    FDlfScenes = {};
+    FDlfObjects = {};
+    FDlfFogs = {};
+    FDlfNodes = {};
+    FDlfPaths = {};
+    FLights = {};
+    FVertexColors = {};
+    FTextures = {};
+    FCells = {};
+    FAnchors = {};
+    FPortalRecords = {};
+    FRoomRecords = {};
+}
+
+TScriptObjBase* TArx_Level::FindObject(const std::string& Name) const {
+    const std::string key = upper(Name);
+    for (const auto& o : FObjects)
+        if (upper(o.first) == key) return o.second.get();
+    return nullptr;
+}
+
+void TArx_Level::SortVisibleObjects() {
+    std::vector<TScriptObjBase*>& list = FVisibleObjects;
+    // Hosts of visible guests, then guests of every object listed so far.
+    const size_t present = list.size();
+    for (size_t i = 0; i < present; ++i) {
+        const T3DObject* m = list[i]->FObj.get();
+        if (m && m->FHostScript && !listed(list, m->FHostScript)) list.push_back(m->FHostScript);
+    }
+    const size_t withHosts = list.size();
+    for (size_t i = 0; i < withHosts; ++i) {
+        const T3DObject* m = list[i]->FObj.get();
+        if (!m) continue;
+        for (const auto& a : m->FAttachments)
+            if (a->FScript && !listed(list, a->FScript)) list.push_back(a->FScript);
+    }
+    // Unattached objects before attached ones; within each, those that carry attachments.
+    auto attached = [](const TScriptObjBase* o) { return o->FObj && o->FObj->FAttached; };
+    auto carries = [](const TScriptObjBase* o) {
+        return o->FObj && !o->FObj->FAttachments.empty();
+    };
+    for (size_t i = 0; i + 1 < list.size(); ++i)
+        for (size_t j = i + 1; j < list.size(); ++j) {
+            TScriptObjBase* a = list[i];
+            TScriptObjBase* b = list[j];
+            if ((attached(a) && !attached(b)) || (attached(a) == attached(b) && !carries(a)))
+                std::swap(list[i], list[j]);
+        }
+}

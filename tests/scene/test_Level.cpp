@@ -1,0 +1,607 @@
+// Levels without a display: room compile, portal planes, visibility, and reading the three
+// files (short, cut and hostile data, missing colours and textures, level objects).
+#include "archive/PKCmp.h"
+#include "archive/u_Pak.h"
+#include "scene/u_Camera.h"
+#include "scene/u_Level.h"
+#include "script/u_ScriptLevel.h"
+#include "tests/support/FtlFixture.h"
+#include "tests/support/LevelFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+TFaceRoom face(uint32_t Texture, bool Quad, float Transparency, float X) {
+    TFaceRoom f;
+    f.FTexture = Texture;
+    f.FQuad = Quad;
+    f.FTransparency = Transparency;
+    for (int i = 0; i < 4; ++i) f.FVertices[i] = {float(i), 0, 1, 1, 1, X + float(i), -float(i), 0};
+    return f;
+}
+
+TArx_Texture record(int32_t Id, uint32_t GL) {
+    TArx_Texture t{};
+    t.Identifier = Id;
+    t.GLTexture = GL;
+    return t;
+}
+
+std::vector<uint32_t> indices(const TFaceArray& B) {
+    if (!B.FIndices32.empty()) return B.FIndices32;
+    return std::vector<uint32_t>(B.FIndices.begin(), B.FIndices.end());
+}
+
+std::vector<uint32_t> run(uint32_t From, uint32_t Count) {
+    std::vector<uint32_t> r;
+    for (uint32_t i = 0; i < Count; ++i) r.push_back(From + i);
+    return r;
+}
+
+} // namespace
+
+TEST(RoomCompile, BatchesPerTextureOpaqueQuadsThenTrianglesThenTransparentByValue) {
+    TArx_Level level;
+    level.FTextures = {record(1, 7), record(2, 9)};
+    TArxRoom room;
+    room.FLevel = &level;
+    // Face order: a tex-9 triangle, tex-7 quad, tex-7 triangle, three tex-7 transparent quads
+    // (0.5, 1.5, 0.5), a face of no record, a tex-7 transparent triangle.
+    room.FFaces = {face(9, false, 0, 0),    face(7, true, 0, 10),    face(7, false, 0, 20),
+                   face(7, true, 0.5f, 30), face(7, true, 1.5f, 40), face(7, true, 0.5f, 50),
+                   face(5, true, 0, 80),    face(7, false, -1, 70)};
+    room.Compile();
+    ASSERT_TRUE(room.FHasFaces);
+    ASSERT_NE(room.FVA, nullptr);
+    EXPECT_TRUE(room.FFaces.empty());
+    const TVA& va = *room.FVA;
+    // Sized for every face, the unmatched one too; the first record's vertices come first.
+    EXPECT_EQ(va.FVertices.size(), 4u * 5 + 3 * 3);
+    EXPECT_FALSE(va.FWideIndices);
+    EXPECT_FLOAT_EQ(va.FVertices[0].X, 10); // the tex-7 quad
+    EXPECT_FLOAT_EQ(va.FColoredVertices[0].X, 10);
+    struct Batch {
+        uint8_t kind;
+        float t;
+        uint32_t texture;
+        std::vector<uint32_t> indices;
+    };
+    std::vector<uint32_t> halves = run(7, 4);
+    for (uint32_t i : run(15, 4)) halves.push_back(i);
+    const Batch opaque[] = {{1, 0, 7, run(0, 4)}, {3, 0, 7, run(4, 3)}, {3, 0, 9, run(22, 3)}};
+    const Batch transparent[] = {
+        {2, 0.5f, 7, halves}, {2, 1.5f, 7, run(11, 4)}, {4, -1, 7, run(19, 3)}};
+    ASSERT_EQ(va.FOpaqueBatches.size(), std::size(opaque));
+    for (size_t i = 0; i < std::size(opaque); ++i) {
+        const TFaceArray& b = *va.FOpaqueBatches[i];
+        EXPECT_EQ(b.FKind, opaque[i].kind) << i;
+        EXPECT_EQ(b.FTexture, opaque[i].texture) << i;
+        EXPECT_EQ(b.FCount, int32_t(opaque[i].indices.size())) << i;
+        EXPECT_EQ(indices(b), opaque[i].indices) << i;
+    }
+    ASSERT_EQ(va.FTransparentBatches.size(), std::size(transparent));
+    for (size_t i = 0; i < std::size(transparent); ++i) {
+        const TFaceArray& b = *va.FTransparentBatches[i];
+        EXPECT_EQ(b.FKind, transparent[i].kind) << i;
+        EXPECT_EQ(b.FTransparency, transparent[i].t) << i;
+        EXPECT_EQ(indices(b), transparent[i].indices) << i;
+    }
+    // The box holds the unmatched face as well.
+    EXPECT_FLOAT_EQ(room.FMax.x, 83);
+    EXPECT_FLOAT_EQ(room.FMin.y, -3);
+}
+
+TEST(RoomCompile, EachFaceOnceUnderTheFirstRecordOfItsTexture) {
+    TArx_Level level;
+    // Two records of one picture, and two missing pictures (texture 0).
+    level.FTextures = {record(1, 0), record(2, 4), record(3, 4), record(4, 0)};
+    TArxRoom room;
+    room.FLevel = &level;
+    room.FFaces = {face(4, true, 0, 0), face(0, true, 0, 1), face(4, false, 0, 2)};
+    room.Compile();
+    const TVA& va = *room.FVA;
+    ASSERT_EQ(va.FOpaqueBatches.size(), 3u);
+    EXPECT_EQ(va.FOpaqueBatches[0]->FTexture, 0u); // record 1 comes first
+    EXPECT_EQ(indices(*va.FOpaqueBatches[0]), run(0, 4));
+    EXPECT_EQ(va.FOpaqueBatches[1]->FTexture, 4u);
+    EXPECT_EQ(indices(*va.FOpaqueBatches[1]), run(4, 4));
+    EXPECT_EQ(indices(*va.FOpaqueBatches[2]), run(8, 3));
+    EXPECT_EQ(va.FVertices.size(), 11u);
+}
+
+TEST(RoomCompile, ARoomWithoutFacesHasNoArraysAndAZeroBox) {
+    TArx_Level level;
+    TArxRoom room;
+    room.FLevel = &level;
+    room.Compile();
+    EXPECT_FALSE(room.FHasFaces);
+    EXPECT_EQ(room.FVA, nullptr);
+    EXPECT_EQ(room.FMin, (TVector3{0, 0, 0}));
+    EXPECT_EQ(room.FMax, (TVector3{0, 0, 0}));
+}
+
+TEST(RoomCompile, PastSixtyFiveThousandVerticesTheIndicesAre32Bits) {
+    TArx_Level level;
+    level.FTextures = {record(1, 3)};
+    TArxRoom room;
+    room.FLevel = &level;
+    room.FFaces.assign(16385, face(3, true, 0, 0)); // 65,540 vertices
+    room.Compile();
+    ASSERT_TRUE(room.FVA->FWideIndices);
+    const TFaceArray& b = *room.FVA->FOpaqueBatches[0];
+    EXPECT_TRUE(b.FIndices.empty());
+    ASSERT_EQ(b.FIndices32.size(), 65540u);
+    EXPECT_EQ(b.FIndices32.back(), 65539u);
+}
+
+TEST(PortalPlane, CornersCutSortedAndPlaneNormalised) {
+    struct Case {
+        TVector3 corners[4];
+        float plane[4];
+        TVector3 first; // corner 0 after the sort
+    };
+    const Case cases[] = {
+        // An upright portal in the plane x = 4.
+        {{{4, 0, 2.5f}, {4, -2, 1.5f}, {4, 0, 1.5f}, {4, -2, 2.5f}}, {1, 0, 0, -4}, {4, -2, 1.5f}},
+        // In the plane z = 8, corners that differ beyond the fourth decimal become equal.
+        {{{1.50001f, 0, 8}, {2.5f, 0, 8}, {2.5f, -2, 8}, {1.5f, -2, 8.00004f}},
+         {0, 0, -1, 8},
+         {1.5f, -2, 8}},
+        // The first three sorted corners on one line: no plane.
+        {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}}, {0, 0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        TArxPortal p;
+        std::memcpy(p.FCorners, c.corners, sizeof p.FCorners);
+        p.ComputePlane();
+        // The sign of a plane follows the corner order; compare up to it.
+        const float s = (p.FPlane[0] * c.plane[0] + p.FPlane[1] * c.plane[1] +
+                         p.FPlane[2] * c.plane[2] + p.FPlane[3] * c.plane[3]) < 0
+                            ? -1.0f
+                            : 1.0f;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(p.FPlane[k] * s, c.plane[k], 1e-4) << k;
+        EXPECT_EQ(p.FNormal, (TVector3{p.FPlane[0], p.FPlane[1], p.FPlane[2]}));
+        EXPECT_NEAR(p.FCorners[0].x, c.first.x, 1e-6);
+        EXPECT_NEAR(p.FCorners[0].y, c.first.y, 1e-6);
+        EXPECT_NEAR(p.FCorners[0].z, c.first.z, 1e-6);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LE(p.FMin.x, p.FCorners[i].x);
+            EXPECT_GE(p.FMax.z, p.FCorners[i].z);
+        }
+    }
+}
+
+TEST(PortalVisibility, BoxTestComparesWholeHundredths) {
+    EXPECT_TRUE(InRangeRounded(-0.004f, 0, 1));
+    EXPECT_TRUE(InRangeRounded(1.0099f, 0, 1));
+    EXPECT_FALSE(InRangeRounded(1.011f, 0, 1));
+    EXPECT_FALSE(InRangeRounded(-0.011f, 0, 1));
+    EXPECT_FALSE(InRangeRounded(std::nanf(""), 1, 2)); // NaN counts as 0
+    EXPECT_TRUE(InRangeRounded(1e30f, 0, 1e30f));      // saturates
+}
+
+// ---- reading ----
+
+namespace {
+
+// Three rooms: A (x 0..4) and B (x 4..8) joined by a doorway in x = 4; C (z 4..8 beside B)
+// joined to B by a doorway in z = 4. D (room 3) has no faces.
+TLevelFixture threeRooms() {
+    TLevelFixture L;
+    L.GridX = 3, L.GridZ = 1;
+    L.Cells.resize(3);
+    L.Textures = {{1, "T1"}};
+    auto box = [&](int cell, float x0, float x1, float z0, float z1, int16_t room) {
+        auto& p = L.Cells[size_t(cell)].Polys;
+        p.push_back(LevelQuad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, 1, room));
+        p.push_back(LevelQuad({x0, -3, z0}, {x1, -3, z0}, {x1, -3, z1}, {x0, -3, z1}, 1, room));
+    };
+    box(0, 0, 4, 0, 4, 0);
+    box(1, 4, 8, 0, 4, 1);
+    box(2, 4, 8, 4, 8, 2);
+    L.RoomCount = 3;
+    L.Portals = {LevelPortal({4, 0, 1.5f}, {4, 0, 2.5f}, {4, -2, 2.5f}, {4, -2, 1.5f}, 0, 1),
+                 LevelPortal({5.5f, 0, 4}, {6.5f, 0, 4}, {6.5f, -2, 4}, {5.5f, -2, 4}, 1, 2)};
+    return L;
+}
+
+struct TStreams {
+    TMemoryStream Dlf, Llf, Fts;
+    explicit TStreams(const TLevelFixture& L) : TStreams(BuildDlf(L), BuildLlf(L), BuildFts(L)) {}
+    TStreams(const std::string& D, const std::string& Li, const std::string& F) {
+        Dlf.WriteString(D);
+        Llf.WriteString(Li);
+        Fts.WriteString(F);
+        Dlf.SetPosition(0), Llf.SetPosition(0), Fts.SetPosition(0);
+    }
+};
+
+void load(const TLevelFixture& L, TArx_Level& Level, TArxTree& Tree) {
+    TStreams s(L);
+    LoadArxLevel(s.Dlf, s.Llf, s.Fts, Level, Tree);
+}
+
+void lookFrom(const TVector3& Eye, const TVector3& Target) {
+    Camera = std::make_unique<TCamera>();
+    InitCamera(*Camera, 400, 300);
+    Camera->LookAt(Eye, Target, {0, -1, 0});
+    Camera->UpdateFrustum();
+}
+
+std::vector<int> visibleRooms(const TArx_Level& L) {
+    std::vector<int> r;
+    for (TArxRoom* room : L.FVisibleRooms)
+        for (size_t i = 0; i < L.FRooms.size(); ++i)
+            if (L.FRooms[i].get() == room) r.push_back(int(i));
+    return r;
+}
+
+} // namespace
+
+TEST(PortalVisibility, RoomsSeenThroughPortalsFromTheCamera) {
+    TArx_Level level;
+    TArxTree tree;
+    load(threeRooms(), level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    ASSERT_EQ(level.RoomCount(), 4);
+    ASSERT_EQ(level.FPortals.size(), 2u);
+    struct Case {
+        const char* what;
+        TVector3 eye, target;
+        std::vector<int> rooms;
+        std::vector<bool> portals; // FVisible
+    };
+    const Case cases[] = {
+        {"A looking at the doorway: B, not C behind the wall",
+         {1, -1, 2},
+         {5, -1, 2},
+         {0, 1},
+         {true, false}},
+        {"B looking at both doorways", {7.5f, -1, 1}, {5, -1, 4}, {1, 0, 2}, {true, true}},
+        // The eye in the doorway's plane: the start rooms on both sides, no portal seen.
+        {"in the doorway's wall looking along it (edge-on)",
+         {4, -1, 0.5f},
+         {4, -1, -4},
+         {0, 1},
+         {false, false}},
+        {"A with the doorway behind", {3, -1, 2}, {0, -1, 2}, {0}, {false, false}},
+        {"outside every room", {-10, -1, 2}, {0, -1, 2}, {}, {false, false}},
+        {"in the faceless room's place", {0, 20, 0}, {1, 20, 0}, {}, {false, false}},
+    };
+    for (const Case& c : cases) {
+        lookFrom(c.eye, c.target);
+        level.ComputeVisibility();
+        EXPECT_EQ(visibleRooms(level), c.rooms) << c.what;
+        for (size_t i = 0; i < c.portals.size(); ++i)
+            EXPECT_EQ(level.FPortals[i]->FVisible, c.portals[i]) << c.what << " portal " << i;
+    }
+    Camera.reset();
+}
+
+TEST(LevelReading, FacesColoursTexturesAndRooms) {
+    TLevelFixture L = threeRooms();
+    auto& polys = L.Cells[0].Polys;
+    // A quad whose four vertices have their own colours, a polygon of room -1 and one of
+    // room 9 (dropped; their colours are used up), a triangle of a texture no record has.
+    polys[0].Vertices[0].Color = 0xFF102030, polys[0].Vertices[1].Color = 0xFF405060;
+    polys[0].Vertices[2].Color = 0xFF708090, polys[0].Vertices[3].Color = 0xFFA0B0C0;
+    polys.push_back(LevelTriangle({1, -1, 1}, {2, -1, 1}, {1, -2, 1}, 1, -1));
+    polys.push_back(LevelTriangle({1, -1, 1}, {2, -1, 1}, {1, -2, 1}, 1, 9));
+    polys.push_back(LevelTriangle({1, -1, 1}, {2, -1, 1}, {1, -2, 1}, 42, 0, 0, 0xFF00FF00));
+    L.Textures.push_back({1, "SECOND RECORD OF ID 1"});
+    TArx_Level level;
+    TArxTree tree;
+    TStreams s(L);
+    ReadDlf(s.Dlf, level);
+    ReadLlf(s.Llf, level);
+    ReadFts(s.Fts, level);
+    BuildRooms(level);
+    ASSERT_EQ(level.FRooms.size(), 4u);
+    const auto& faces = level.FRooms[0]->FFaces;
+    ASSERT_EQ(faces.size(), 3u);
+    // File vertices 0, 1, 2, 3 of a quad are drawn as 0, 1, 3, 2, each with its colour.
+    const float c = 1.0f / 255.0f;
+    EXPECT_FLOAT_EQ(faces[0].FVertices[0].R, 0x10 * c);
+    EXPECT_FLOAT_EQ(faces[0].FVertices[1].G, 0x50 * c);
+    EXPECT_FLOAT_EQ(faces[0].FVertices[2].B, 0xC0 * c);
+    EXPECT_FLOAT_EQ(faces[0].FVertices[3].R, 0x70 * c);
+    EXPECT_FLOAT_EQ(faces[0].FVertices[2].X, 4); // the loop's third corner is (4, 0, 4)
+    EXPECT_FLOAT_EQ(faces[0].FVertices[2].Z, 4);
+    EXPECT_FLOAT_EQ(faces[0].FCenter.x, 2);
+    EXPECT_TRUE(faces[0].FQuad);
+    // After the two dropped triangles the next takes its own colours.
+    EXPECT_FALSE(faces[2].FQuad);
+    EXPECT_FLOAT_EQ(faces[2].FVertices[0].G, 1);
+    EXPECT_FLOAT_EQ(faces[2].FVertices[0].R, 0);
+    EXPECT_EQ(faces[2].FTexture, 0u); // no record of identifier 42
+    EXPECT_FLOAT_EQ(faces[2].FVertices[1].X, 2);
+    EXPECT_FLOAT_EQ(faces[2].FVertices[1].Y, -1);
+}
+
+TEST(LevelReading, FewerColoursThanVerticesGiveWhite) {
+    TLevelFixture L = threeRooms();
+    L.Cells[0].Polys[0].Vertices[0].Color = 0xFF000000;
+    L.ColorCount = 2;
+    TArx_Level level;
+    TArxTree tree;
+    load(L, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    const TVA& va = *level.FRooms[0]->FVA;
+    EXPECT_FLOAT_EQ(va.FColoredVertices[0].R, 0);
+    EXPECT_FLOAT_EQ(va.FColoredVertices[2].R, 1); // the third colour is missing
+    EXPECT_FLOAT_EQ(va.FColoredVertices[7].B, 1);
+}
+
+TEST(LevelReading, ShortCutAndHostileFilesLeaveNoLevel) {
+    const TLevelFixture good = SampleLevelFixture();
+    const std::string dlf = BuildDlf(good), llf = BuildLlf(good), fts = BuildFts(good);
+    auto patched = [](std::string s, size_t at, int32_t v) {
+        std::memcpy(&s[at], &v, 4);
+        return s;
+    };
+    // An FTS whose body says Count at Offset.
+    auto ftsWith = [&](size_t offset, int32_t value) {
+        std::string body = BuildFtsBody(good);
+        std::memcpy(&body[offset], &value, 4);
+        const std::vector<uint8_t> packed =
+            PKCmp::ImplodeBytes(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        return fts.substr(0, FtsHeaderSize + 768) + std::string(packed.begin(), packed.end());
+    };
+    auto llfWith = [&](size_t offset, int32_t value) {
+        std::string body = BuildLlfBody(good);
+        std::memcpy(&body[offset], &value, 4);
+        const std::vector<uint8_t> packed =
+            PKCmp::ImplodeBytes(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        return std::string(packed.begin(), packed.end());
+    };
+    struct Case {
+        const char* what;
+        std::string dlf, llf, fts;
+    };
+    const Case cases[] = {
+        {"empty DLF", "", llf, fts},
+        {"DLF header cut", dlf.substr(0, 4000), llf, fts},
+        {"DLF body cut", dlf.substr(0, dlf.size() - 200), llf, fts},
+        {"DLF object count huge", patched(dlf, DlfObjectCountAt, 0x7FFFFFFF), llf, fts},
+        {"DLF object count negative", patched(dlf, DlfObjectCountAt, -1), llf, fts},
+        {"DLF path count huge", patched(dlf, 1372, 1 << 30), llf, fts},
+        {"missing LLF (empty)", dlf, "", fts},
+        {"LLF not imploded", dlf, BuildLlfBody(good), fts},
+        {"LLF light count huge", dlf, llfWith(280, 0x40000000), fts},
+        {"LLF colour count huge", dlf, llfWith(LlfHeaderSize + 296, 0x7FFFFFFF), fts},
+        {"FTS cut in the header", dlf, llf, fts.substr(0, 200)},
+        {"FTS unique headers past the end", dlf, llf, patched(fts, FtsUniqueCountAt, 1 << 20)},
+        {"FTS unique count negative", dlf, llf, patched(fts, FtsUniqueCountAt, -5)},
+        {"FTS body cut", dlf, llf, fts.substr(0, fts.size() / 2)},
+        {"FTS grid huge", dlf, llf, ftsWith(4, 0x10000)},
+        {"FTS grid negative", dlf, llf, ftsWith(8, -3)},
+        {"FTS texture count huge", dlf, llf, ftsWith(12, 0x7FFFFFFF)},
+        {"FTS anchor count huge", dlf, llf, ftsWith(20, 0x01000000)},
+        {"FTS portal count huge", dlf, llf, ftsWith(48, 0x00100000)},
+        {"FTS room count huge", dlf, llf, ftsWith(52, 0x7FFFFFFF)},
+        {"FTS room count negative", dlf, llf, ftsWith(52, -2)},
+        {"FTS polygon count huge", dlf, llf, ftsWith(56 + 5 * 264, 0x00FFFFFF)},
+        {"FTS polygon count negative", dlf, llf, ftsWith(56 + 5 * 264, -1)},
+    };
+    TArxTree tree;
+    for (const Case& c : cases) {
+        TArx_Level level;
+        TStreams s(c.dlf, c.llf, c.fts);
+        EXPECT_THROW(LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree), EFormatError) << c.what;
+        EXPECT_FALSE(level.FLoaded) << c.what;
+        EXPECT_TRUE(level.FRooms.empty() && level.FDlfObjects.empty() && level.FTextures.empty())
+            << c.what;
+    }
+    // The same files whole load, and a second load replaces the first.
+    TArx_Level level;
+    TStreams s(dlf, llf, fts);
+    LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    EXPECT_EQ(level.RoomCount(), 4);
+    TStreams again(threeRooms());
+    LoadArxLevel(again.Dlf, again.Llf, again.Fts, level, tree);
+    EXPECT_EQ(level.FTextures.size(), 1u);
+    EXPECT_TRUE(level.FDlfObjects.empty());
+}
+
+TEST(LevelReading, AnEmptyLevelHasOneRoom) {
+    TLevelFixture L;
+    L.GridX = L.GridZ = 0;
+    L.RoomDistances = false;
+    TArx_Level level;
+    TArxTree tree;
+    load(L, level, tree);
+    EXPECT_TRUE(level.FLoaded);
+    EXPECT_EQ(level.RoomCount(), 1);
+    EXPECT_FALSE(level.FRooms[0]->FHasFaces);
+}
+
+TEST(LevelReading, TheFtsHeadersBodySizeIsOnlyAHint) {
+    const TLevelFixture L = SampleLevelFixture();
+    TArxTree tree;
+    for (int32_t size : {0, 100, -1, 0x7FFFFFFF}) {
+        std::string fts = BuildFts(L);
+        std::memcpy(&fts[FtsExplodedAt], &size, 4);
+        TStreams s(BuildDlf(L), BuildLlf(L), fts);
+        TArx_Level level;
+        LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+        EXPECT_TRUE(level.FLoaded) << size;
+        EXPECT_EQ(level.FRoomRecords.size(), 4u) << size;
+        EXPECT_EQ(level.FTextures.size(), 5u) << size;
+    }
+}
+
+TEST(LevelReading, RoomRecordsByTheirOwnCountsAndLeftOutWhenCut) {
+    TLevelFixture L = threeRooms();
+    // A room without portals but with polygon references, as the game's levels store them.
+    L.Rooms = {{{0}, 2}, {{0, 1}, 2}, {{}, 3}, {{1}, 1}};
+    TArx_Level level;
+    TArxTree tree;
+    load(L, level, tree);
+    ASSERT_EQ(level.FRoomRecords.size(), 4u);
+    EXPECT_EQ(level.FRoomRecords[2].PolyRefs.size(), 3u);
+    EXPECT_EQ(level.FRoomRecords[3].PortalIndices, std::vector<int32_t>{1});
+    // Without the distance table and with the last record cut: the level still loads.
+    L.RoomDistances = false;
+    std::string body = BuildFtsBody(L);
+    body.resize(body.size() - 10);
+    TLevelFixture header = L;
+    std::string fts = BuildFts(L);
+    const std::vector<uint8_t> packed =
+        PKCmp::ImplodeBytes(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    fts = fts.substr(0, FtsHeaderSize) + std::string(packed.begin(), packed.end());
+    TStreams s(BuildDlf(L), BuildLlf(L), fts);
+    LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+    EXPECT_TRUE(level.FLoaded);
+    EXPECT_EQ(level.FRoomRecords.size(), 3u);
+    // Room count 0: one room, no portals or room records, whatever the portal count says.
+    L.RoomCount = 0;
+    for (auto& cell : L.Cells)
+        for (auto& p : cell.Polys) p.Room = 0;
+    load(L, level, tree);
+    EXPECT_EQ(level.RoomCount(), 1);
+    EXPECT_TRUE(level.FPortals.empty());
+    EXPECT_TRUE(level.FPortalRecords.empty());
+    EXPECT_EQ(level.FSceneHeader.PortalCount, 2);
+}
+
+TEST(LevelObjects, NamesFromTheObjectFileName) {
+    struct Case {
+        const char* name;
+        int32_t id;
+        const char* instance;
+        const char* folder;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"C:\\ARX\\Graph\\Obj3D\\Interactive\\Items\\Key\\key.teo", 7, "KEY_0007",
+         "GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\KEY\\", "key.ASL"},
+        {"c:\\arx\\graph\\obj3d\\key\\KEY.TEO", 12345, "KEY_2345", "GRAPH\\OBJ3D\\KEY\\",
+         "KEY.ASL"},
+        {"GRAPH\\A\\Lamp", 0, "LAMP_0000", "GRAPH\\A\\", "Lamp.ASL"},
+        {"chest.teo", 42, "CHEST_0042", "", "chest.ASL"},
+    };
+    for (const Case& c : cases) {
+        const TLevelObjectNames n = LevelObjectNames(c.name, c.id);
+        EXPECT_EQ(n.Instance, c.instance) << c.name;
+        EXPECT_EQ(n.Folder, c.folder) << c.name;
+        EXPECT_EQ(n.Script, c.script) << c.name;
+    }
+}
+
+TEST(LevelObjects, ScriptObjectsPlacedInRoomsWithTheirModels) {
+    TTempDir game;
+    for (const TSampleFile& f : SampleModels()) {
+        std::string p = f.Path;
+        for (char& ch : p)
+            if (ch == '\\') ch = '/';
+        game.Write(p, f.Bytes);
+    }
+    TLevelFixture L = SampleLevelFixture();
+    // A third object whose script the tree does not hold, and the lantern once more.
+    TLevelObject ghost = L.Objects[1];
+    ghost.Name = "C:\\ARX\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\GHOST\\GHOST.TEO";
+    L.Objects.push_back(ghost);
+    TLevelObject second = L.Objects[0];
+    second.Identifier = 4;
+    second.Position[0] = 60 * 128; // outside every room
+    L.Objects.push_back(second);
+    for (const TLevelFile& f : SampleLevel()) {
+        std::string p = f.Path;
+        for (char& ch : p)
+            if (ch == '\\') ch = '/';
+        if (p.ends_with(".asl")) game.Write(p, f.Bytes);
+    }
+    PathIndex.Reset();
+    TArxTree tree;
+    LoadPaks(game.Dir(), tree, {});
+    ArxDir = game.Dir();
+    TArx_Level level;
+    TScriptLevelObjects maker;
+    level.FObjectMaker = &maker;
+    load(L, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    EXPECT_EQ(maker.FModelCache, nullptr); // the caches went with the load
+    ASSERT_EQ(level.FObjects.size(), 3u);
+    EXPECT_EQ(level.FObjects[0].first, "SAMPLE_LANTERN_0003");
+    EXPECT_EQ(level.FObjects[1].first, "SAMPLE_CRATE_0001");
+    EXPECT_EQ(level.FObjects[2].first, "SAMPLE_LANTERN_0004");
+    EXPECT_EQ(level.FindObject("sample_crate_0001"), level.FObjects[1].second.get());
+    EXPECT_EQ(level.FDlfObjects.size(), 4u);
+    auto& crate = static_cast<TScriptObj&>(*level.FObjects[1].second);
+    auto& lantern = static_cast<TScriptObj&>(*level.FObjects[0].second);
+    // The crate's instance script, the lanterns' class script.
+    EXPECT_NE(crate.FScriptPath.find("SAMPLE_CRATE_0001"), std::string::npos);
+    EXPECT_EQ(lantern.FScriptPath,
+              "GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_LANTERN\\sample_lantern.asl");
+    EXPECT_EQ(crate.FLevel, &level);
+    EXPECT_EQ(crate.FLevelIndex, 1);
+    EXPECT_TRUE(crate.FInitialised);
+    EXPECT_EQ(crate.FModelCache, nullptr);
+    // World positions, the second angle stored as 270 minus the file's.
+    EXPECT_FLOAT_EQ(crate.FPosition.z, 5.3f);
+    EXPECT_FLOAT_EQ(level.FDlfObjects[1].Position.z, 5.3f);
+    EXPECT_FLOAT_EQ(crate.FAngles.y, 30);
+    EXPECT_FLOAT_EQ(level.FDlfObjects[1].Angles.y, 240);
+    // Models placed and compiled at their positions.
+    ASSERT_TRUE(crate.FObj->FLoaded);
+    EXPECT_EQ(crate.FObj->FRenderMode, rmCompiled);
+    EXPECT_FALSE(crate.FObj->FLoadSounds);
+    float mz = 0;
+    for (const TModelVertex& v : crate.FObj->FWorkVertices) mz += v.Position.z;
+    EXPECT_NEAR(mz / float(crate.FObj->FWorkVertices.size()), 5.3f, 1e-4);
+    // Each object in the first room whose box holds it; the far lantern in none.
+    EXPECT_EQ(level.FRooms[0]->FObjects, std::vector<TScriptObjBase*>{&lantern});
+    EXPECT_EQ(level.FRooms[1]->FObjects, std::vector<TScriptObjBase*>{&crate});
+    size_t placed = 0;
+    for (const auto& r : level.FRooms) placed += r->FObjects.size();
+    EXPECT_EQ(placed, 2u);
+    level.Clear();
+    EXPECT_TRUE(level.FObjects.empty());
+    EXPECT_TRUE(level.FRooms.empty());
+    level.Clear(); // twice changes nothing
+    EXPECT_FALSE(level.FLoaded);
+    PathIndex.Reset();
+    ArxDir.clear();
+}
+
+TEST(LevelObjects, VisibleObjectsDrawnHostsAndCarriersFirst) {
+    TArx_Level level;
+    auto make = [&level](const char* name) {
+        auto o = std::make_unique<TScriptObj>();
+        TScriptObjBase* p = o.get();
+        level.FObjects.emplace_back(name, std::move(o));
+        return p;
+    };
+    TScriptObjBase* plain = make("PLAIN");
+    TScriptObjBase* host = make("HOST");
+    TScriptObjBase* guest = make("GUEST");
+    TScriptObjBase* carrier = make("CARRIER");
+    TScriptObjBase* carried = make("CARRIED");
+    // The guest hangs at a host out of view; the carrier's guest is out of view too.
+    guest->FObj->FAttached = true;
+    guest->FObj->FHostScript = host;
+    auto a = std::make_unique<TObjetAttache>();
+    a->FObject = carried->FObj.get();
+    a->FScript = carried;
+    carrier->FObj->FAttachments.push_back(std::move(a));
+    carried->FObj->FAttached = true;
+    carried->FObj->FHostScript = carrier;
+    level.FVisibleObjects = {plain, guest, carrier};
+    level.SortVisibleObjects();
+    ASSERT_EQ(level.FVisibleObjects.size(), 5u);
+    // Unattached before attached; within each, the ones carrying attachments first.
+    EXPECT_EQ(level.FVisibleObjects[0], carrier);
+    EXPECT_TRUE(!level.FVisibleObjects[1]->FObj->FAttached &&
+                !level.FVisibleObjects[2]->FObj->FAttached);
+    EXPECT_TRUE(level.FVisibleObjects[3]->FObj->FAttached &&
+                level.FVisibleObjects[4]->FObj->FAttached);
+    carrier->FObj->FAttachments.clear();
+    guest->FObj->FAttached = carried->FObj->FAttached = false;
+    guest->FObj->FHostScript = carried->FObj->FHostScript = nullptr;
+}
