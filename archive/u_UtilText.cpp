@@ -16,11 +16,34 @@ bool IsDigit(char Ch) {
 }
 } // namespace
 
-std::string Trim(std::string_view S) {
+std::string_view TrimView(std::string_view S) {
     size_t b = 0, e = S.size();
     while (b < e && IsBlank(S[b])) ++b;
     while (e > b && IsBlank(S[e - 1])) --e;
-    return std::string(S.substr(b, e - b));
+    return S.substr(b, e - b);
+}
+
+std::string Trim(std::string_view S) {
+    return std::string(TrimView(S));
+}
+
+std::string_view NextWordView(std::string_view& S) {
+    if (!S.empty() && S[0] == kQuote) {
+        const size_t close = S.find(kQuote, 1);
+        if (close == std::string_view::npos) return S; // unclosed: the whole text, S unchanged
+        const std::string_view word = S.substr(0, close + 1);
+        S = TrimView(S.substr(close + 1));
+        return word;
+    }
+    const size_t space = S.find(' ');
+    if (space == std::string_view::npos) {
+        const std::string_view word = S;
+        S = {};
+        return word;
+    }
+    const std::string_view word = S.substr(0, space);
+    S = TrimView(S.substr(space));
+    return word;
 }
 
 std::string NextWord(std::string& S) {
@@ -76,7 +99,8 @@ bool IsNotWordChar(char Ch) {
     return !IsWordChar(Ch);
 }
 
-bool TryStrToFloat(std::string_view S, double& Value) {
+namespace {
+template <typename F> bool tryStrTo(std::string_view S, F& Value) {
     while (!S.empty() && IsBlank(S.front())) S.remove_prefix(1);
     while (!S.empty() && IsBlank(S.back())) S.remove_suffix(1);
     if (!S.empty() && S.front() == '+') {
@@ -100,14 +124,14 @@ bool TryStrToFloat(std::string_view S, double& Value) {
         if (expDigits == 0) return false;
     }
     if (i != S.size()) return false;
-    double v = 0;
+    F v = 0;
     const auto [end, ec] = std::from_chars(S.data(), S.data() + S.size(), v);
     if (ec != std::errc() || end != S.data() + S.size()) return false;
     Value = v;
     return true;
 }
 
-std::string FloatToStr(double Value) {
+template <typename F> std::string floatToStr(F Value) {
     if (std::isnan(Value)) return "NAN";
     if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
     if (Value == 0) return "0";
@@ -150,4 +174,21 @@ std::string FloatToStr(double Value) {
         out += std::to_string(exponent);
     }
     return out;
+}
+} // namespace
+
+bool TryStrToFloat(std::string_view S, double& Value) {
+    return tryStrTo(S, Value);
+}
+
+bool TryStrToExtended(std::string_view S, long double& Value) {
+    return tryStrTo(S, Value);
+}
+
+std::string FloatToStr(double Value) {
+    return floatToStr(Value);
+}
+
+std::string ExtendedToStr(long double Value) {
+    return floatToStr(Value);
 }

@@ -333,6 +333,7 @@ void TScriptObj::LoadScript(TTreeNode* Node, TScriptCache* Cache, bool Display, 
 }
 
 void TScriptObj::ClearScript() {
+    ++FRunToken->Generation; // a run over the old lines ends
     FLines.clear();
     FItemMemory.reset(); // after the lines whose items it holds
     FElseStack.clear();
