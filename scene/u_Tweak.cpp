@@ -154,8 +154,11 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
     };
 
     // 7: the new vertex table.
+    size_t kept = 0, added = 0;
+    for (uint8_t r : inR) kept += !r;
+    for (uint8_t a : inA) added += a;
     std::vector<TModelVertex> nv;
-    nv.reserve(V + TV);
+    nv.reserve(kept + added + FActions.size());
     std::vector<int32_t> map(V, -1), tmap(TV, -1);
     for (size_t i = 0; i < V; ++i)
         if (!inR[i]) {
@@ -188,22 +191,29 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
     }
 
     // 8: the new face table; a face with a vertex that went is dropped.
+    std::vector<uint8_t> faceIn(tw.FFaces.size());
+    size_t facesAdded = 0;
+    for (size_t i = 0; i < tw.FFaces.size(); ++i) facesAdded += faceIn[i] = allIn(tw.FFaces[i], inA);
     std::vector<TModelFace> nf;
-    nf.reserve(FFaces.size() + tw.FFaces.size());
-    auto addFace = [&](TModelFace f, const std::vector<int32_t>& Map, const std::vector<int32_t>& Tex) {
+    nf.reserve(FFaces.size() + facesAdded);
+    auto addFace = [&](const TModelFace& Face, const std::vector<int32_t>& Map,
+                       const std::vector<int32_t>& Tex) {
+        TModelFace& f = nf.emplace_back(Face);
         for (uint16_t& v : f.VertexIndex) {
             const int32_t n = v < Map.size() ? Map[v] : -1;
-            if (n < 0 || n > 0xFFFF) return;
+            if (n < 0 || n > 0xFFFF) {
+                nf.pop_back();
+                return;
+            }
             v = uint16_t(n);
         }
         if (f.TextureIndex != -1)
             f.TextureIndex = valid(f.TextureIndex, Tex.size()) ? int16_t(Tex[size_t(f.TextureIndex)]) : -1;
-        nf.push_back(f);
     };
     for (const TModelFace& f : FFaces)
         if (!allIn(f, inR)) addFace(f, map, modelTex);
-    for (const TModelFace& f : tw.FFaces)
-        if (allIn(f, inA)) addFace(f, tmap, tweakTex);
+    for (size_t i = 0; i < tw.FFaces.size(); ++i)
+        if (faceIn[i]) addFace(tw.FFaces[i], tmap, tweakTex);
 
     // 9-10: the groups' old origins set aside; the new tables in place.
     std::vector<TModelVertex> oldOrigin(FGroups.size(), TModelVertex{});

@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::string_view Placeholder = "X"; // a jump target runs at once only when hidden
 
-bool isBlank(char c) {
-    return uint8_t(c) <= 32;
-}
-
 std::string_view cutComment(std::string_view s) {
     const size_t c = s.find("//");
     return c == std::string_view::npos ? s : s.substr(0, c);
@@ -150,18 +146,29 @@ std::string TInterpreter::NormalizeDecimal(std::string_view Text) {
     return r;
 }
 
+namespace {
+std::string_view unquotedView(std::string_view S) {
+    if (!S.empty() && S.front() == '"') S.remove_prefix(1);
+    if (!S.empty() && S.back() == '"') S.remove_suffix(1);
+    return S;
+}
+} // namespace
+
 bool TInterpreter::IsNumber(std::string_view Text) {
-    const std::string t = NormalizeDecimal(StripQuotes(Text));
+    const std::string_view t = unquotedView(Text);
     if (t.empty() || t == "-") return false;
     for (char c : t)
-        if (!(c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
+        if (!(c == '-' || c == '.' || c == ',' || (c >= '0' && c <= '9'))) return false;
     return true;
 }
 
 long double TInterpreter::ToNumber(std::string_view Text, bool Unquote) {
-    const std::string t = NormalizeDecimal(Unquote ? StripQuotes(Text) : std::string(Text));
+    std::string_view t = Unquote ? unquotedView(Text) : Text;
+    std::string normal;
+    if (t.find(',') != std::string_view::npos) t = normal = NormalizeDecimal(t);
     long double v = 0;
-    if (!TryStrToExtended(t, v)) throw EConvertError("'" + t + "' is not a valid floating point value");
+    if (!TryStrToExtended(t, v))
+        throw EConvertError("'" + std::string(t) + "' is not a valid floating point value");
     return v;
 }
 
@@ -479,8 +486,7 @@ bool TScriptObj::ExecuteLine(bool Animate) {
         try {
             if (!Animate && ++FEventLines > SilentRunBudget)
                 throw EScriptError("too many lines in one event");
-            const std::string text = ExecutionText(FLines[size_t(FCurLine)].Text);
-            r = in.Interpret(text);
+            r = in.Interpret(ExecText(FCurLine));
         } catch (const std::exception&) {
             FCurLine = -1;
             return false;
@@ -574,6 +580,17 @@ void TScriptObj::ShiftLineRefs(int Index, bool Deleted) {
         shift(e->EndLine);
     }
     for (auto& g : FGosubStack) shift(g->ReturnLine);
+}
+
+const std::string& TScriptObj::ExecText(int Index) {
+    if (FExecTexts.size() != FLines.size()) FExecTexts.resize(FLines.size());
+    TExecText& e = FExecTexts[size_t(Index)];
+    const std::string& line = FLines[size_t(Index)].Text;
+    if (e.Line != line || (line.empty() && !e.Text.empty())) {
+        e.Line = line;
+        e.Text = ExecutionText(line);
+    }
+    return e.Text;
 }
 
 void TScriptObj::SelectLineRow(int Line) {

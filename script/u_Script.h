@@ -239,6 +239,12 @@ public:
 
 private:
     friend struct TInterpreter;
+    // The execution text of line Index, kept with the line text it was made from.
+    const std::string& ExecText(int Index);
+    struct TExecText {
+        std::string Line, Text;
+    };
+    std::vector<TExecText> FExecTexts;
     // Selects the row of a line in the view (none for -1).
     void SelectLineRow(int Line);
     // Makes the first queued event that the script holds current (the others before it
