@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (got != expected) std::abort();
 
     // Rows both ways, the cursor under every token start, a reload through a cache.
-    const int caret = script.ToggleShowInherited(int(Size % 7));
+    const int rows = int(script.FRowToLine.size());
+    const int caret = script.ToggleShowInherited(rows ? int(Size % size_t(rows)) : -1);
     if (caret >= int(script.FRowToLine.size())) std::abort();
     script.ToggleShowInherited(caret);
     for (int l = 0; l < script.LineCount(); ++l) (void)script.GetCursorAt(l, l * 7);

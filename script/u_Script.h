@@ -88,7 +88,6 @@ struct TRunToken {
 };
 
 
-
 class TScriptObj;
 // Shows a bare FTL entry: the object stands for the entry itself (no script name, the entry's
 // path), its variables and animation table are emptied, and the entry's model is loaded.
@@ -205,14 +204,15 @@ public:
     std::vector<std::string> FTypes;     // SETOBJECTTYPE types
     TArxTree* FTree = nullptr;
     IScriptMemo* FMemo = nullptr; // the view showing the rows (not owned)
-    std::string FScriptName; // entry name without extension; empty for a bare model entry
-    std::string FScriptPath; // tree path of the script entry, or of the FTL entry
+    std::string FScriptName;      // entry name without extension; empty for a bare model entry
+    std::string FScriptPath;      // tree path of the script entry, or of the FTL entry
     std::string FInstanceName;
     TTreeNode* FNode = nullptr;
     TArx_Level* FLevel = nullptr; // the level owning the object (not owned)
     TScriptLines FLines;          // merged lines with their line objects
     // Where the line objects' items live; released with the lines (ClearScript).
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> FItemMemory;
+    TItemArena FItemMemory;
+    std::vector<std::string_view> FTokens; // the formatter's scratch list of one line's tokens
     std::vector<int32_t> FRowToLine;
     std::vector<int32_t> FLineToRow;
     int32_t FLevelIndex = 0;

@@ -6,6 +6,7 @@
 #include "platform/Text1252.h"
 
 #include <initializer_list>
+#include <span>
 
 std::vector<TLabelEntry> LabelList;
 
@@ -30,12 +31,6 @@ bool is(std::string_view T, std::string_view Word) {
     return true;
 }
 
-bool isAny(std::string_view T, std::initializer_list<std::string_view> Words) {
-    for (std::string_view w : Words)
-        if (is(T, w)) return true;
-    return false;
-}
-
 bool startsWith(std::string_view T, std::string_view P) {
     return T.size() >= P.size() && T.compare(0, P.size(), P) == 0;
 }
@@ -46,8 +41,16 @@ bool isDigit(char c) {
 
 bool isVariablePrefix(char c) {
     switch (uint8_t(c)) {
-    case '#': case '&': case '@': case '^': case '~': case 0xA3: case 0xA7: return true;
-    default: return false;
+    case '#':
+    case '&':
+    case '@':
+    case '^':
+    case '~':
+    case 0xA3:
+    case 0xA7:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -68,6 +71,76 @@ void link(TASL_Fonte& F, TASL_String& S, uint8_t Kind, int16_t Cursor, bool Unde
     }
     F.Cursor = Cursor;
     S.LinkKind = Kind;
+}
+
+// The command words the rules know, found by length first.
+enum TKeyword {
+    kwOther,
+    kwGoto,
+    kwReplaceMe,
+    kwGosub,
+    kwInventory,
+    kwSkin,
+    kwPlay,
+    kwAmbiance,
+    kwTweak,
+    kwSet,
+    kwUseMesh,
+    kwLoadAnim,
+    kwTweakPart,
+    kwBold
+};
+
+TKeyword keywordOf(std::string_view T) {
+    struct TWord {
+        std::string_view Text;
+        TKeyword Kind;
+    };
+    static constexpr TWord k2[] = {{"IF", kwBold}};
+    static constexpr TWord k3[] = {{"SET", kwSet}, {"ALL", kwTweakPart}};
+    static constexpr TWord k4[] = {{"GOTO", kwGoto},      {"SKIN", kwSkin},      {"PLAY", kwPlay},
+                                   {"HEAD", kwTweakPart}, {"LEGS", kwTweakPart}, {"ELSE", kwBold}};
+    static constexpr TWord k5[] = {
+        {"GOSUB", kwGosub}, {"TWEAK", kwTweak}, {"LOWER", kwTweakPart}, {"TORSO", kwTweakPart}};
+    static constexpr TWord k6[] = {{"ACCEPT", kwBold}, {"RETURN", kwBold}};
+    static constexpr TWord k7[] = {{"USEMESH", kwUseMesh}};
+    static constexpr TWord k8[] = {
+        {"AMBIANCE", kwAmbiance}, {"USE_MESH", kwUseMesh}, {"LOADANIM", kwLoadAnim}};
+    static constexpr TWord k9[] = {
+        {"REPLACEME", kwReplaceMe}, {"INVENTORY", kwInventory}, {"LOAD_ANIM", kwLoadAnim}};
+    std::span<const TWord> words;
+    switch (T.size()) {
+    case 2:
+        words = k2;
+        break;
+    case 3:
+        words = k3;
+        break;
+    case 4:
+        words = k4;
+        break;
+    case 5:
+        words = k5;
+        break;
+    case 6:
+        words = k6;
+        break;
+    case 7:
+        words = k7;
+        break;
+    case 8:
+        words = k8;
+        break;
+    case 9:
+        words = k9;
+        break;
+    default:
+        return kwOther;
+    }
+    const char first = UpperChar(T[0]);
+    for (const TWord& w : words)
+        if (w.Text[0] == first && is(T, w.Text)) return w.Kind;
+    return kwOther;
 }
 
 // The rules for one non-blank token T of line Index; the first that matches decides.
@@ -122,10 +195,15 @@ void applyRules(std::string_view T, std::string_view Line, int Index, TCommandSt
         return;
     }
     switch (T[0]) { // 7
-    case '(': case ')': case '<': case '=': case '>':
+    case '(':
+    case ')':
+    case '<':
+    case '=':
+    case '>':
         F.Color = clScriptRed;
         return;
-    default: break;
+    default:
+        break;
     }
     if (T[0] == '"' || isDigit(T[0])) { // 8
         F.Color = T[0] == '"' ? clScriptGreen : clScriptNavy;
@@ -163,33 +241,34 @@ void applyRules(std::string_view T, std::string_view Line, int Index, TCommandSt
         return;
     }
     // 10: a word.
-    if (isAny(T, {"GOTO", "REPLACEME", "GOSUB"})) {
+    const TKeyword kw = keywordOf(T);
+    if (kw == kwGoto || kw == kwReplaceMe || kw == kwGosub) {
         F.Style |= fsBold;
         St.Jump = true;
-    } else if (is(T, "INVENTORY")) {
+    } else if (kw == kwInventory) {
         St.Inventory = true;
-    } else if (is(T, "SKIN") && St.Inventory) {
+    } else if (kw == kwSkin && St.Inventory) {
         St.InventorySkin = true;
-    } else if (is(T, "SKIN") && St.Tweak) {
+    } else if (kw == kwSkin && St.Tweak) {
         St.TweakSkin = true;
-    } else if (isAny(T, {"PLAY", "AMBIANCE"})) {
+    } else if (kw == kwPlay || kw == kwAmbiance) {
         St.Sound = true;
-    } else if (is(T, "TWEAK")) {
+    } else if (kw == kwTweak) {
         St.Tweak = true;
-    } else if (is(T, "SET")) {
+    } else if (kw == kwSet) {
         St.SetTarget = true;
-    } else if (isAny(T, {"USEMESH", "USE_MESH"})) {
+    } else if (kw == kwUseMesh) {
         St.Mesh = true;
-    } else if (isAny(T, {"LOADANIM", "LOAD_ANIM"})) {
+    } else if (kw == kwLoadAnim) {
         St.Animation = true;
-    } else if (isAny(T, {"HEAD", "ALL", "LEGS", "LOWER", "TORSO"})) {
+    } else if (kw == kwTweakPart) {
         St.Tweak = false;
         St.TweakPart = true;
     } else if (St.Sound && T[0] != '-') {
         link(F, S, lkSound, crNone, true);
     } else if (St.Animation) {
         St.HasAnimArg = true;
-    } else if (isAny(T, {"ACCEPT", "IF", "ELSE", "RETURN"})) {
+    } else if (kw == kwBold) {
         F.Style |= fsBold;
     }
 }
@@ -206,24 +285,31 @@ struct TTokenClasses {
     }
 };
 const TTokenClasses kClasses;
+
+// The end of the token that starts at P (P < End).
+inline const char* tokenEnd(const char* P, const char* End) {
+    const char c = *P;
+    const char* e = P + 1;
+    if (c == '"') {
+        while (e < End && *e != '"') ++e;
+        return e < End ? e + 1 : End;
+    }
+    const uint8_t cls = kClasses.Of[uint8_t(c)];
+    if (cls == 1) {
+        while (e < End && kClasses.Of[uint8_t(*e)] == 1) ++e;
+    } else if (cls == 2) {
+        while (e < End && *e == c) ++e;
+    } else {
+        while (e < End && kClasses.Of[uint8_t(*e)] == 0) ++e;
+    }
+    return e;
+}
+
 } // namespace
 
 std::string_view GetNextToken(std::string_view& Rest) {
     if (Rest.empty()) return {};
-    size_t n = 1;
-    const size_t size = Rest.size();
-    const char c = Rest[0];
-    const uint8_t cls = kClasses.Of[uint8_t(c)];
-    if (c == '"') {
-        const size_t close = Rest.find('"', 1);
-        n = close == std::string_view::npos ? size : close + 1;
-    } else if (cls == 1) {
-        while (n < size && kClasses.Of[uint8_t(Rest[n])] == 1) ++n;
-    } else if (cls == 2) {
-        while (n < size && Rest[n] == c) ++n;
-    } else {
-        while (n < size && kClasses.Of[uint8_t(Rest[n])] == 0) ++n;
-    }
+    const size_t n = size_t(tokenEnd(Rest.data(), Rest.data() + Rest.size()) - Rest.data());
     const std::string_view token = Rest.substr(0, n);
     Rest.remove_prefix(n);
     return token;
@@ -241,7 +327,12 @@ int TScriptObj::ColumnWidth() const {
 void TScriptObj::FormatLine(int Index, bool Display) {
     if (Index < 0 || Index >= LineCount()) return;
     TScriptLine& line = FLines[size_t(Index)];
-    const bool blank = trimmed(line.Text).empty();
+    bool blank = true;
+    for (const char c : line.Text)
+        if (!isBlank(c)) {
+            blank = false;
+            break;
+        }
     if (!Display) {
         if (!line.Obj && !blank) line.Obj.emplace();
         return;
@@ -258,22 +349,36 @@ void TScriptObj::FormatLine(int Index, bool Display) {
         return;
     }
     // The tokens are cut first, so the items take one allocation.
-    thread_local std::vector<std::string_view> tokens;
-    tokens.clear();
     const std::string_view text = line.Text;
-    for (std::string_view r = text; !r.empty();) tokens.push_back(GetNextToken(r));
-    if (!FItemMemory) FItemMemory = std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 16);
-    TASL_Ligne& obj = line.Obj.emplace(FItemMemory.get());
+    if (FTokens.size() < text.size()) FTokens.resize(text.size()); // never more than bytes
+    std::string_view* const tokenAt = FTokens.data();
+    size_t tokenCount = 0;
+    for (const char *p = text.data(), *end = p + text.size(); p < end;) {
+        const char* e = tokenEnd(p, end);
+        tokenAt[tokenCount++] = std::string_view(p, size_t(e - p));
+        p = e;
+    }
+    const std::span<const std::string_view> tokens(tokenAt, tokenCount);
+    TASL_Ligne& obj = line.Obj.emplace(&FItemMemory);
     obj.Inherited = inherited;
     obj.BreakPoint = breakPoint;
-    obj.Items.reserve(inherited ? tokens.size() : 2 * tokens.size());
+    obj.Items.reserve(inherited ? tokens.size()
+                                : 2 * tokens.size()); // arena space costs nothing untouched
     TCommandState state;
     int32_t x = 0;
+    TASL_Fonte last;
+    bool hasMarker = false;
     for (const std::string_view t : tokens) {
         TASL_Fonte f;
         TASL_String s;
         if (t[0] != ' ' && t[0] != '\t') applyRules(t, text, Index, state, f, s);
-        if (!inherited) obj.Items.emplace_back(f);
+        // A marker equal to the one in force adds nothing: only changes are stored.
+        if (!inherited && (!hasMarker || f.Color != last.Color || f.Style != last.Style ||
+                           f.Cursor != last.Cursor)) {
+            obj.Items.emplace_back(f);
+            last = f;
+            hasMarker = true;
+        }
         s.XStart = x;
         s.XEnd = x + int32_t(t.size()) * w;
         s.Start = uint32_t(t.data() - text.data());

@@ -10,6 +10,7 @@
 #include "scene/u_TEA.h"
 #include "scene/u_Texture.h"
 #include "script/u_Script.h"
+#include "script/u_ScriptView.h"
 #include "shell/u_Guard.h"
 #include "shell/u_MainTree.h"
 
@@ -165,7 +166,7 @@ void TfntVorkul::BuildLayout() {
     nbView->setTabPosition(QTabWidget::South);
     tbDef = new QWidget; // the Info page shows nothing of its own
     tbBitmap = new QWidget;
-    tbScript = new QWidget; // the script view comes with the script engine
+    tbScript = new QWidget;
     tb3D = new QWidget;     // the OpenGL page comes with the 3D scene
     tbWav = new QWidget;
     nbView->addTab(tbDef, "Info");
@@ -173,6 +174,18 @@ void TfntVorkul::BuildLayout() {
     nbView->addTab(tbScript, "Script");
     nbView->addTab(tb3D, "3D");
     nbView->addTab(tbWav, "Sound");
+
+    // Script page: the toolbar above the script view.
+    auto* scriptBox = new QVBoxLayout(tbScript);
+    scriptBox->setContentsMargins(0, 0, 0, 0);
+    scriptBox->setSpacing(0);
+    Panel1 = new QWidget(tbScript);
+    Panel1->setFixedHeight(29);
+    scriptBox->addWidget(Panel1);
+    Memo = new TScriptView(tbScript);
+    Memo->ScriptSource = [this] { return FScript; };
+    Memo->CaretBlinks = [this] { return ActivePage() == pgScript; };
+    scriptBox->addWidget(Memo);
 
     // Image page.
     auto* imageBox = new QVBoxLayout(tbBitmap);
@@ -229,6 +242,7 @@ void TfntVorkul::BuildLayout() {
 
     timerBlink = new QTimer(this);
     timerBlink->setInterval(750);
+    connect(timerBlink, &QTimer::timeout, this, [this] { Guard([&] { Memo->timerBlinkTimer(); }); });
 
     // The form description leaves "3D" active; hiding the tabs decides what shows.
     nbView->setCurrentIndex(pg3D);
@@ -320,11 +334,16 @@ void TfntVorkul::CreateLevel() {} // FLevel with FVertexLighting on
 
 void TfntVorkul::CreateScript() {
     FScript = new TScriptObj;
-    FScript->FTree = &FArxTree; // FMemo comes with the script view
+    FScript->FTree = &FArxTree;
+    FScript->FMemo = Memo;
 }
 
 void TfntVorkul::InitScriptViewState() {} // FCaretOn, FCaretCol, FSelActive, FWordSelected
-void TfntVorkul::LoadGutterGlyphs() {}    // breakpoint, current line, executable line
+void TfntVorkul::LoadGutterGlyphs() { // breakpoint, current line, executable line
+    BreakPointGlyph = MakeBreakPointGlyph();
+    CurrentLineGlyph = MakeCurrentLineGlyph();
+    CodeLineGlyph = MakeCodeLineGlyph();
+}
 void TfntVorkul::LoadToolbarPictures() {} // the Script page's toolbar pictures
 
 void TfntVorkul::SetTextureTree() {

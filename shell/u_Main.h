@@ -26,6 +26,7 @@ class QTimer;
 class QTreeView;
 class TArxTreeModel;
 class TScriptObj;
+class TScriptView;
 
 // Pages of nbView, in their order.
 enum TPageIndex { pgInfo = 0, pgImage = 1, pgScript = 2, pg3D = 3, pgSound = 4 };
@@ -163,6 +164,8 @@ public:
     QLabel* imgPred_On = nullptr; // Back
     QLabel* imgNext_On = nullptr; // Forward
     QMenu* mnuTeleport = nullptr; // "Teleport to"
+    QWidget* Panel1 = nullptr;     // the Script page's toolbar
+    TScriptView* Memo = nullptr;   // the script view
     QTimer* timerBlink = nullptr;
     QTimer* FPSTimer = nullptr; // pnlOgl's
     QMenu* popoTV = nullptr;
@@ -240,8 +243,8 @@ private:
     int FRememberedPage = 0;
     bool FInTail = false; // page changes made by the dispatch itself run PageChanged once
     // Pages whose content comes with the script engine and the 3D scene: the 3D page shows
-    // models; scripts and levels are not shown yet.
-    bool FScriptPageReady = false;
+    // models; levels are not shown yet.
+    bool FScriptPageReady = true;
     bool F3DModelReady = true;
     bool F3DLevelReady = false;
 

@@ -10,7 +10,9 @@
 #include "platform/qt/TempFolder.h"
 #include "scene/u_OglView.h"
 #include "scene/u_Texture.h"
+#include "scene/u_Camera.h"
 #include "script/u_Script.h"
+#include "script/u_ScriptView.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 #include "shell/u_MainTree.h"
@@ -149,7 +151,9 @@ void TfntVorkul::applyPages() {
 }
 
 // Resets that the script engine, the 3D scene, the history and the hint window fill in.
-void TfntVorkul::ClearScriptRows() {}     // Memo's row count := 0
+void TfntVorkul::ClearScriptRows() { // Memo's row count := 0
+    if (Memo) Memo->SetRowCount(0);
+}
 void TfntVorkul::ClearLevel() {}          // FLevel.Clear
 void TfntVorkul::FreeHintWindow() {}      // fntHint freed
 void TfntVorkul::RefillAnimationList() {} // cbAnimation from the shown model's animations
@@ -159,6 +163,7 @@ void TfntVorkul::ClearShownScript() {
     if (FScriptFromLevel || !FScript) {
         FScript = new TScriptObj;
         FScript->FTree = &FArxTree;
+        FScript->FMemo = Memo;
     } else if (FScript->FObj) {
         FScript->FObj->Clear();
     }
@@ -180,11 +185,19 @@ void TfntVorkul::ShowBitmap(std::unique_ptr<TBitmap> Bitmap) {
 }
 
 void TfntVorkul::ShowScript(TTreeNode* Node) {
-    // Loading and showing the script itself comes with the script engine.
+    ClearScriptRows();
+    FScript->LoadScript(Node, nullptr, true, true);
     const std::string path = GetNodePath(Node);
     const std::string icon = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + "[icon].bmp";
     if (NodeExists(FArxTree, icon)) ShowBitmap(LoadBmpNode(FindNode(FArxTree, icon)));
-    // The script's model (LoadScriptModel) adds the 3D page once the scene can show it.
+    // The script's model on the 3D page, the camera two units in front of its centre.
+    const bool model = FScript->LoadMesh();
+    const TVector3 c = FScript->FObj->FCenter;
+    if (Camera) Camera->LookAt({c.x, c.y, c.z - 2}, c, {0, -1, 0});
+    if (model) {
+        if (pnlOgl) pnlOgl->RestartAnimation();
+        FPageSet |= pmModel;
+    }
     FPageSet |= pmScript;
     FDefaultPage = 2;
 }

@@ -130,15 +130,16 @@ TEST_F(HistoryTest, RestoringSetsTheStoredPageWithoutThePageChange) {
     EXPECT_EQ(std::count(w.Calls.begin(), w.Calls.end(), "FreeHintWindow"), 1);
     EXPECT_EQ(std::count(w.Calls.begin(), w.Calls.end(), "ClearHistory"), 0);
 
-    // Forward returns to the page the script was left on (its icon on "Image").
+    // Forward returns to the page the script was left on.
     Forward();
     EXPECT_EQ(Selected(), SampleEntry::Script);
-    EXPECT_EQ(w.ActivePage(), pgImage);
-    // A stored page whose tab the restored node does not show: the node only.
+    EXPECT_EQ(w.ActivePage(), pgScript);
+    // A stored page whose tab the restored node does not show: the node only (the dispatch
+    // keeps the Script page, which the script shows too).
     TPredInfo soundPage{2, Node(SampleEntry::Carlo), 0, 0, w.tbWav};
     w.RestorePosition(soundPage);
     EXPECT_EQ(Selected(), SampleEntry::Carlo);
-    EXPECT_EQ(w.ActivePage(), pgInfo);
+    EXPECT_EQ(w.ActivePage(), pgScript);
     EXPECT_EQ(w.PredList().size(), 1u); // restoring itself stores nothing and clears nothing
     EXPECT_TRUE(w.KeepHistory());
 }

@@ -10,6 +10,7 @@
 #include "script/u_Script.h"
 #include "shell/u_MainTree.h"
 #include "tests/support/PakFixture.h"
+#include "tests/support/ScriptFixture.h"
 #include "tests/support/WavFixture.h"
 
 #include <QLabel>
@@ -96,11 +97,10 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
         {"GRAPH\\interface\\misc\\disc_4bit.bmp", {pgInfo, pgImage}, pgImage, false},
         {"GRAPH\\obj3d\\textures\\stone_disc.jpg", {pgInfo, pgImage}, pgImage, false},
         {"GRAPH\\obj3d\\textures\\torch_rle.tga", {pgInfo, pgImage}, pgImage, false},
-        {SampleEntry::Script,
-         {pgInfo, pgImage},
-         pgImage,
-         false}, // its icon; the script view comes later
-        {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl", {pgInfo}, pgInfo, false},
+        {SampleEntry::Script, {pgInfo, pgImage, pgScript}, pgScript, false}, // and its icon
+        {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl", {pgInfo, pgScript}, pgScript,
+         false},
+        {SampleScript::Instance, {pgInfo, pgScript, pg3D}, pgScript, false}, // and its model
         // A model adds the 3D page whatever its loading found.
         {"GRAPH\\obj3d\\interactive\\items\\box.ftl", {pgInfo, pg3D}, pg3D, false},
         {Crate, {pgInfo, pg3D}, pg3D, false},
