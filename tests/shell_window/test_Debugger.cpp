@@ -161,12 +161,19 @@ protected:
 TEST_F(EndlessRunTest, PauseEndsIt) {
     TTestWindow& w = Start();
     TScriptObj& s = ShowEndless(w);
-    QTimer::singleShot(100, &w, [&] {
+    // Pause once the loop has gone round (the timer fires between two of its lines).
+    QTimer poll;
+    bool paused = false;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (paused || s.GetVariable("\xA7N").empty()) return;
+        paused = true;
         EXPECT_EQ(w.PictureOf(w.imgF9), "imgF92");
         EXPECT_EQ(w.PictureOf(w.imgPause), "imgPause1");
         w.imgPauseClick();
     });
+    poll.start(10);
     EXPECT_TRUE(w.RunScript(-1));
+    EXPECT_TRUE(paused);
     EXPECT_EQ(s.FCurLine, -1);
     EXPECT_TRUE(s.FEventQueue.empty());
     EXPECT_NE(s.GetVariable("\xA7N"), "");
