@@ -148,6 +148,20 @@ TEST_F(DebuggerWindowTest, HeritageToggleKeepsTheCaretLine) {
     EXPECT_EQ(s.LineOfRow(w.Memo->SelectedRow()), scale);
 }
 
+TEST_F(DebuggerWindowTest, AScriptWithoutClassHasNoHeritageToggle) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(SampleEntry::Script));
+    ASSERT_EQ(w.ShownScript()->FShowMode, 3);
+    EXPECT_EQ(w.PictureOf(w.imgHeritage), "imgHeritage3");
+    const size_t history = w.Calls.size();
+    w.imgHeritageClick();
+    EXPECT_EQ(w.ShownScript()->FShowMode, 3);
+    EXPECT_EQ(w.Calls.size(), history); // not even the history is cleared
+    // Pause while idle does nothing.
+    w.imgPauseClick();
+    EXPECT_EQ(w.PictureOf(w.imgPause), "imgPause3");
+}
+
 // An endless animated run, and what arrives while it runs.
 class EndlessRunTest : public DebuggerWindowTest {
 protected:
