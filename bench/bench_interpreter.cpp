@@ -22,7 +22,8 @@ void BM_SilentLoop(benchmark::State& State) {
     TScriptObj s;
     loadLines(s, "ON INIT {\r\n"
                  ">>LOOP\r\n"
-                 " SET \xA7" "A 1\r\n"
+                 " SET \xA7"
+                 "A 1\r\n"
                  " INC \xA7N 1\r\n"
                  " IF (\xA7N < 20000) GOTO LOOP // again\r\n"
                  " ACCEPT\r\n"
@@ -48,7 +49,8 @@ TFtlModel bodyGrid() {
         return v;
     };
     m.Selections = {{"HEAD", rows(0, 33)}, {"CHEST", rows(33, 66)}, {"LEGGINGS", rows(66, 99)}};
-    m.Groups = {{"HEAD", 100, rows(0, 32)}, {"CHEST", 7000, rows(33, 65)}, {"LEGS", 15000, rows(66, 99)}};
+    m.Groups = {
+        {"HEAD", 100, rows(0, 32)}, {"CHEST", 7000, rows(33, 65)}, {"LEGS", 15000, rows(66, 99)}};
     m.Actions = {{"HEAD2CHEST", 33 * 200 + 100}, {"CHEST2LEGGINGS", 66 * 200 + 100}, {"HOOK", 5}};
     return m;
 }

@@ -9,10 +9,8 @@
 #include <cstring>
 #include <unordered_map>
 
-std::function<void(TMemoryStream&, TTreeNode*)> TweakNodeReader = [](TMemoryStream& Dest,
-                                                                      TTreeNode* Node) {
-    LoadNodeData(Dest, Node);
-};
+std::function<void(TMemoryStream&, TTreeNode*)> TweakNodeReader =
+    [](TMemoryStream& Dest, TTreeNode* Node) { LoadNodeData(Dest, Node); };
 
 namespace {
 
@@ -193,7 +191,8 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
     // 8: the new face table; a face with a vertex that went is dropped.
     std::vector<uint8_t> faceIn(tw.FFaces.size());
     size_t facesAdded = 0;
-    for (size_t i = 0; i < tw.FFaces.size(); ++i) facesAdded += faceIn[i] = allIn(tw.FFaces[i], inA);
+    for (size_t i = 0; i < tw.FFaces.size(); ++i)
+        facesAdded += faceIn[i] = allIn(tw.FFaces[i], inA);
     std::vector<TModelFace> nf;
     nf.reserve(FFaces.size() + facesAdded);
     auto addFace = [&](const TModelFace& Face, const std::vector<int32_t>& Map,
@@ -208,7 +207,8 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
             v = uint16_t(n);
         }
         if (f.TextureIndex != -1)
-            f.TextureIndex = valid(f.TextureIndex, Tex.size()) ? int16_t(Tex[size_t(f.TextureIndex)]) : -1;
+            f.TextureIndex =
+                valid(f.TextureIndex, Tex.size()) ? int16_t(Tex[size_t(f.TextureIndex)]) : -1;
     };
     for (const TModelFace& f : FFaces)
         if (!allIn(f, inR)) addFace(f, map, modelTex);
@@ -261,8 +261,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         std::vector<int32_t> L;
         for (int32_t i : s.Indices)
             if (valid(i, V) && !inR[size_t(i)]) L.push_back(map[size_t(i)]);
-        if (const TModelSelection* m =
-                lastNamed(tw.FSelections, upper(FieldName(s.Name, 64))))
+        if (const TModelSelection* m = lastNamed(tw.FSelections, upper(FieldName(s.Name, 64))))
             for (int32_t i : m->Indices)
                 if (valid(i, TV) && inA[size_t(i)]) L.push_back(tmap[size_t(i)]);
         s.Indices = std::move(L);

@@ -70,7 +70,8 @@ bool TScriptObj::Run(int RunToLine, bool Animate) {
             if (!FObj->FLoaded) LoadMesh();
         }
         // Paused before a line with a breakpoint, or at the run-to line.
-        if (const TASL_Ligne* L = LineObject(FCurLine); L && (L->BreakPoint || FCurLine == FRunToLine)) {
+        if (const TASL_Ligne* L = LineObject(FCurLine);
+            L && (L->BreakPoint || FCurLine == FRunToLine)) {
             result = false;
             break;
         }

@@ -39,10 +39,36 @@ bool contains(std::string_view s, std::string_view part) {
 }
 
 enum TKeyword {
-    kwNone, kwOpen, kwClose, kwOn, kwTweak, kwUseMesh, kwLoadAnim, kwOneWord, kwSetScale,
-    kwAttach, kwSetTransparency, kwSetGroup, kwSetObjectType, kwNop, kwInc1, kwDec1, kwInc,
-    kwDec, kwDiv, kwMul, kwTwoWords, kwAccept, kwRefuse, kwSet, kwIf, kwElse, kwReturn,
-    kwGosub, kwDropRest, kwGoto,
+    kwNone,
+    kwOpen,
+    kwClose,
+    kwOn,
+    kwTweak,
+    kwUseMesh,
+    kwLoadAnim,
+    kwOneWord,
+    kwSetScale,
+    kwAttach,
+    kwSetTransparency,
+    kwSetGroup,
+    kwSetObjectType,
+    kwNop,
+    kwInc1,
+    kwDec1,
+    kwInc,
+    kwDec,
+    kwDiv,
+    kwMul,
+    kwTwoWords,
+    kwAccept,
+    kwRefuse,
+    kwSet,
+    kwIf,
+    kwElse,
+    kwReturn,
+    kwGosub,
+    kwDropRest,
+    kwGoto,
 };
 
 TKeyword lookupKeyword(std::string_view K) {
@@ -130,9 +156,13 @@ std::string TInterpreter::ArgValue(std::string_view W) const {
     if (W[0] == '"' || (W[0] >= '0' && W[0] <= '9')) return std::string(W);
     const std::string v = upper(S.GetVariable(std::string(W)));
     switch (uint8_t(W[0])) {
-    case '#': case '&': case '@': case 0xA7: // numeric variables
+    case '#':
+    case '&':
+    case '@':
+    case 0xA7: // numeric variables
         return v.empty() ? std::string("0") : v;
-    case '$': case 0xA3: // text variables
+    case '$':
+    case 0xA3: // text variables
         return '"' + v + '"';
     default:
         return v.empty() ? std::string(W) : v;
@@ -172,22 +202,47 @@ long double TInterpreter::ToNumber(std::string_view Text, bool Unquote) {
     return v;
 }
 
-bool TInterpreter::EvalCondition(std::string_view A, std::string_view Op, std::string_view B) const {
+bool TInterpreter::EvalCondition(std::string_view A, std::string_view Op,
+                                 std::string_view B) const {
     // The operator first: an unknown one is false without looking at the values.
-    enum { opEq, opNe, opGe, opGt, opLe, opLt, opIsClass, opIsIn, opIsGroup, opNotIsGroup, opIsType };
+    enum {
+        opEq,
+        opNe,
+        opGe,
+        opGt,
+        opLe,
+        opLt,
+        opIsClass,
+        opIsIn,
+        opIsGroup,
+        opNotIsGroup,
+        opIsType
+    };
     int op;
-    if (Op == "==") op = opEq;
-    else if (Op == "!=" || Op == "<>") op = opNe;
-    else if (Op == ">=") op = opGe;
-    else if (Op == ">") op = opGt;
-    else if (Op == "<=") op = opLe;
-    else if (Op == "<") op = opLt;
-    else if (Op == "ISCLASS") op = opIsClass;
-    else if (Op == "ISIN") op = opIsIn;
-    else if (Op == "ISGROUP") op = opIsGroup;
-    else if (Op == "!ISGROUP") op = opNotIsGroup;
-    else if (Op == "ISTYPE") op = opIsType;
-    else return false; // ISELEMENT and anything else
+    if (Op == "==")
+        op = opEq;
+    else if (Op == "!=" || Op == "<>")
+        op = opNe;
+    else if (Op == ">=")
+        op = opGe;
+    else if (Op == ">")
+        op = opGt;
+    else if (Op == "<=")
+        op = opLe;
+    else if (Op == "<")
+        op = opLt;
+    else if (Op == "ISCLASS")
+        op = opIsClass;
+    else if (Op == "ISIN")
+        op = opIsIn;
+    else if (Op == "ISGROUP")
+        op = opIsGroup;
+    else if (Op == "!ISGROUP")
+        op = opNotIsGroup;
+    else if (Op == "ISTYPE")
+        op = opIsType;
+    else
+        return false; // ISELEMENT and anything else
 
     const std::string L = ArgValue(A), R = ArgValue(B);
     auto holds = [&](const std::vector<std::string>& List) {
@@ -195,12 +250,18 @@ bool TInterpreter::EvalCondition(std::string_view A, std::string_view Op, std::s
                            [&](const std::string& e) { return SameText(e, R); });
     };
     switch (op) {
-    case opIsClass: return contains(StripQuotes(L), StripQuotes(R));
-    case opIsIn: return contains(StripQuotes(R), StripQuotes(L));
-    case opIsGroup: return L == "SELF" && holds(S.FGroups);
-    case opNotIsGroup: return L == "SELF" && !holds(S.FGroups);
-    case opIsType: return L == "SELF" && holds(S.FTypes);
-    default: break;
+    case opIsClass:
+        return contains(StripQuotes(L), StripQuotes(R));
+    case opIsIn:
+        return contains(StripQuotes(R), StripQuotes(L));
+    case opIsGroup:
+        return L == "SELF" && holds(S.FGroups);
+    case opNotIsGroup:
+        return L == "SELF" && !holds(S.FGroups);
+    case opIsType:
+        return L == "SELF" && holds(S.FTypes);
+    default:
+        break;
     }
     int cmp;
     if (IsNumber(L) && IsNumber(R)) {
@@ -211,12 +272,18 @@ bool TInterpreter::EvalCondition(std::string_view A, std::string_view Op, std::s
         cmp = c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     switch (op) {
-    case opEq: return cmp == 0;
-    case opNe: return cmp != 0;
-    case opGe: return cmp >= 0;
-    case opGt: return cmp > 0;
-    case opLe: return cmp <= 0;
-    default: return cmp < 0;
+    case opEq:
+        return cmp == 0;
+    case opNe:
+        return cmp != 0;
+    case opGe:
+        return cmp >= 0;
+    case opGt:
+        return cmp > 0;
+    case opLe:
+        return cmp <= 0;
+    default:
+        return cmp < 0;
     }
 }
 
@@ -230,8 +297,11 @@ TInterpreter::TOutcome TInterpreter::Interpret(std::string_view Rest) {
         for (char c : w)
             if (c != '_') key += c;
         switch (lookupKeyword(key)) {
-        case kwNone: break; // not an instruction: skipped
-        case kwOpen: ++S.FDepth; break;
+        case kwNone:
+            break; // not an instruction: skipped
+        case kwOpen:
+            ++S.FDepth;
+            break;
         case kwClose:
             if (--S.FDepth < 0) throw EScriptError("too many \"}\"");
             if (S.FDepth == 0) {
@@ -246,29 +316,65 @@ TInterpreter::TOutcome TInterpreter::Interpret(std::string_view Rest) {
             S.FInEvent = true;
             S.FElseStack.clear();
             break;
-        case kwTweak: Tweak(Rest); break;
-        case kwUseMesh: UseMesh(Rest); break;
-        case kwLoadAnim: LoadAnim(Rest); break;
-        case kwOneWord: Word(Rest); break;
-        case kwSetScale: SetScale(Rest); break;
-        case kwAttach: Attach(Rest); break;
-        case kwSetTransparency: SetTransparency(Rest); break;
-        case kwSetGroup: SetList(S.FGroups, Rest); break;
-        case kwSetObjectType: SetList(S.FTypes, Rest); break;
-        case kwNop: break;
-        case kwInc1: IncDec(Rest, 1); break;
-        case kwDec1: IncDec(Rest, -1); break;
-        case kwInc: Arithmetic(Rest, '+'); break;
-        case kwDec: Arithmetic(Rest, '-'); break;
-        case kwMul: Arithmetic(Rest, '*'); break;
-        case kwDiv: Arithmetic(Rest, '/'); break;
+        case kwTweak:
+            Tweak(Rest);
+            break;
+        case kwUseMesh:
+            UseMesh(Rest);
+            break;
+        case kwLoadAnim:
+            LoadAnim(Rest);
+            break;
+        case kwOneWord:
+            Word(Rest);
+            break;
+        case kwSetScale:
+            SetScale(Rest);
+            break;
+        case kwAttach:
+            Attach(Rest);
+            break;
+        case kwSetTransparency:
+            SetTransparency(Rest);
+            break;
+        case kwSetGroup:
+            SetList(S.FGroups, Rest);
+            break;
+        case kwSetObjectType:
+            SetList(S.FTypes, Rest);
+            break;
+        case kwNop:
+            break;
+        case kwInc1:
+            IncDec(Rest, 1);
+            break;
+        case kwDec1:
+            IncDec(Rest, -1);
+            break;
+        case kwInc:
+            Arithmetic(Rest, '+');
+            break;
+        case kwDec:
+            Arithmetic(Rest, '-');
+            break;
+        case kwMul:
+            Arithmetic(Rest, '*');
+            break;
+        case kwDiv:
+            Arithmetic(Rest, '/');
+            break;
         case kwTwoWords:
             Word(Rest);
             Word(Rest);
             break;
-        case kwAccept: return Accept();
-        case kwRefuse: S.FCurLine = -2; return otStop;
-        case kwSet: Set(Rest); break;
+        case kwAccept:
+            return Accept();
+        case kwRefuse:
+            S.FCurLine = -2;
+            return otStop;
+        case kwSet:
+            Set(Rest);
+            break;
         case kwIf:
             if (If(Rest) == otJump) return otJump;
             break;
@@ -304,7 +410,9 @@ TInterpreter::TOutcome TInterpreter::Interpret(std::string_view Rest) {
             JumpText = Placeholder;
             return otJump;
         }
-        case kwDropRest: Rest = {}; break;
+        case kwDropRest:
+            Rest = {};
+            break;
         case kwGoto: {
             const std::string label = Unquoted(Rest);
             S.FElseStack.clear();
@@ -361,7 +469,9 @@ TInterpreter::TBlocks TInterpreter::FindIfBlocks(int IfLine, std::string_view Re
         } while (depth != 0);
         break;
     }
-    case ptOpenBlock: i = blockEnd(IfLine, 1); break;
+    case ptOpenBlock:
+        i = blockEnd(IfLine, 1);
+        break;
     default:
         candidate = false;
         i = nextCodeLine(S, IfLine);
@@ -391,8 +501,11 @@ TInterpreter::TBlocks TInterpreter::FindIfBlocks(int IfLine, std::string_view Re
             } while (depth != 0);
             break;
         }
-        case ptOpenBlock: last = blockEnd(i, 1); break;
-        default: break;
+        case ptOpenBlock:
+            last = blockEnd(i, 1);
+            break;
+        default:
+            break;
         }
         b.EndLine = nextCodeLine(S, last);
         if (b.EndLine < 0) pastEnd();
@@ -446,8 +559,8 @@ TInterpreter::TOutcome TInterpreter::Accept() {
     for (int j = S.FCurLine + 1; j < n; ++j) {
         const TASL_Ligne* L = S.LineObject(j);
         // Where the other part of a fused event begins; its braces count when it runs.
-        const bool boundary = init ? (inheritedHere && L && !L->Inherited)
-                                   : (!inheritedHere && L && L->Inherited);
+        const bool boundary =
+            init ? (inheritedHere && L && !L->Inherited) : (!inheritedHere && L && L->Inherited);
         if (!boundary) {
             const std::string c = ReadCodeLine(S.FLines[size_t(j)].Text);
             if (c.find('{') != std::string::npos) ++S.FDepth;
@@ -494,7 +607,8 @@ bool TScriptObj::ExecuteLine(bool Animate) {
         if (r == TInterpreter::otStop) return false;
         if (r == TInterpreter::otDone) {
             do ++FCurLine;
-            while (FCurLine < n && !(FLines[size_t(FCurLine)].Obj && HoldsCode(FLines[size_t(FCurLine)].Text)));
+            while (FCurLine < n &&
+                   !(FLines[size_t(FCurLine)].Obj && HoldsCode(FLines[size_t(FCurLine)].Text)));
             if (FCurLine >= n) {
                 FCurLine = n;
                 return false;

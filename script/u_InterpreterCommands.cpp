@@ -146,10 +146,18 @@ void TInterpreter::Arithmetic(std::string_view& Rest, char Op) {
     } else {
         x = ToNumber(stored);
         switch (Op) {
-        case '+': x += n; break;
-        case '-': x -= n; break;
-        case '*': x *= n; break;
-        default: x = n == 0 ? 0 : x / n; break;
+        case '+':
+            x += n;
+            break;
+        case '-':
+            x -= n;
+            break;
+        case '*':
+            x *= n;
+            break;
+        default:
+            x = n == 0 ? 0 : x / n;
+            break;
         }
     }
     // Two decimals, halves to the even neighbour.

@@ -166,26 +166,63 @@ struct TPictureDef {
 
 std::vector<TPictureDef> pictureDefs() {
     return {
-        {"imgHeritage1", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { heritageGlyph(p, e, false); }); }},
-        {"imgHeritage2", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { heritageGlyph(p, e, true); }); }},
-        {"imgHeritage3", [] { return buttonFace(fcFlat, [](QPainter& p, bool e) { heritageGlyph(p, e, false); }); }},
-        {"imgF91", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { runGlyph(p, e, false); }); }},
-        {"imgF92", [] { return buttonFace(fcPressed, [](QPainter& p, bool e) { runGlyph(p, e, false); }); }},
-        {"imgPause1", [] { return buttonFace(fcRaised, [](QPainter& p, bool) { pauseGlyph(p, QColor(30, 70, 170)); }); }},
-        {"imgPause2", [] { return buttonFace(fcPressed, [](QPainter& p, bool) { pauseGlyph(p, QColor(20, 40, 110)); }); }},
-        {"imgPause3", [] { return buttonFace(fcFlat, [](QPainter& p, bool) { pauseGlyph(p, QColor(168, 168, 168)); }); }},
-        {"imgF81", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { stepGlyph(p, e); }); }},
-        {"imgF82", [] { return buttonFace(fcPressed, [](QPainter& p, bool e) { stepGlyph(p, e); }); }},
-        {"imgF41", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { runGlyph(p, e, true); }); }},
-        {"imgF42", [] { return buttonFace(fcPressed, [](QPainter& p, bool e) { runGlyph(p, e, true); }); }},
-        {"imgF61", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { cursorGlyph(p, e, false); }); }},
-        {"imgF62", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { cursorGlyph(p, e, true); }); }},
-        {"imgF63", [] { return buttonFace(fcFlat, [](QPainter& p, bool e) { cursorGlyph(p, e, false); }); }},
-        {"imgF21", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { resetGlyph(p, e); }); }},
-        {"imgF22", [] { return buttonFace(fcPressed, [](QPainter& p, bool e) { resetGlyph(p, e); }); }},
-        {"imgF51", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { breakGlyph(p, e, false); }); }},
-        {"imgF52", [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { breakGlyph(p, e, true); }); }},
-        {"imgF53", [] { return buttonFace(fcFlat, [](QPainter& p, bool e) { breakGlyph(p, e, false); }); }},
+        {"imgHeritage1",
+         [] {
+             return buttonFace(fcRaised, [](QPainter& p, bool e) { heritageGlyph(p, e, false); });
+         }},
+        {"imgHeritage2",
+         [] {
+             return buttonFace(fcRaised, [](QPainter& p, bool e) { heritageGlyph(p, e, true); });
+         }},
+        {"imgHeritage3",
+         [] {
+             return buttonFace(fcFlat, [](QPainter& p, bool e) { heritageGlyph(p, e, false); });
+         }},
+        {"imgF91",
+         [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { runGlyph(p, e, false); }); }},
+        {"imgF92",
+         [] { return buttonFace(fcPressed, [](QPainter& p, bool e) { runGlyph(p, e, false); }); }},
+        {"imgPause1",
+         [] {
+             return buttonFace(fcRaised,
+                               [](QPainter& p, bool) { pauseGlyph(p, QColor(30, 70, 170)); });
+         }},
+        {"imgPause2",
+         [] {
+             return buttonFace(fcPressed,
+                               [](QPainter& p, bool) { pauseGlyph(p, QColor(20, 40, 110)); });
+         }},
+        {"imgPause3",
+         [] {
+             return buttonFace(fcFlat,
+                               [](QPainter& p, bool) { pauseGlyph(p, QColor(168, 168, 168)); });
+         }},
+        {"imgF81",
+         [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { stepGlyph(p, e); }); }},
+        {"imgF82",
+         [] { return buttonFace(fcPressed, [](QPainter& p, bool e) { stepGlyph(p, e); }); }},
+        {"imgF41",
+         [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { runGlyph(p, e, true); }); }},
+        {"imgF42",
+         [] { return buttonFace(fcPressed, [](QPainter& p, bool e) { runGlyph(p, e, true); }); }},
+        {"imgF61",
+         [] {
+             return buttonFace(fcRaised, [](QPainter& p, bool e) { cursorGlyph(p, e, false); });
+         }},
+        {"imgF62",
+         [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { cursorGlyph(p, e, true); }); }},
+        {"imgF63",
+         [] { return buttonFace(fcFlat, [](QPainter& p, bool e) { cursorGlyph(p, e, false); }); }},
+        {"imgF21",
+         [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { resetGlyph(p, e); }); }},
+        {"imgF22",
+         [] { return buttonFace(fcPressed, [](QPainter& p, bool e) { resetGlyph(p, e); }); }},
+        {"imgF51",
+         [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { breakGlyph(p, e, false); }); }},
+        {"imgF52",
+         [] { return buttonFace(fcRaised, [](QPainter& p, bool e) { breakGlyph(p, e, true); }); }},
+        {"imgF53",
+         [] { return buttonFace(fcFlat, [](QPainter& p, bool e) { breakGlyph(p, e, false); }); }},
     };
 }
 
@@ -438,15 +475,26 @@ void TfntVorkul::mnuF6Click() {
 
 bool TfntVorkul::DebugKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
     switch (Key) {
-    case Qt::Key_F9: imgF9Click(); return true;
-    case Qt::Key_F8: imgStepClick(); return true;
-    case Qt::Key_F4: imgF4Click(); return true;
-    case Qt::Key_F5: imgF5Click(); return true;
-    case Qt::Key_F6: imgF6Click(); return true;
+    case Qt::Key_F9:
+        imgF9Click();
+        return true;
+    case Qt::Key_F8:
+        imgStepClick();
+        return true;
+    case Qt::Key_F4:
+        imgF4Click();
+        return true;
+    case Qt::Key_F5:
+        imgF5Click();
+        return true;
+    case Qt::Key_F6:
+        imgF6Click();
+        return true;
     case Qt::Key_F2:
         if (!(Modifiers & Qt::ControlModifier) || !FScript || FScript->FCurLine == -1) return false;
         imgF2Click();
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }

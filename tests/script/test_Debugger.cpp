@@ -29,22 +29,23 @@ std::string crlf(const char* Text) {
     return s;
 }
 
-const char* const Events =
-    "ON LOAD {\n"    // 0
-    " INC #L 1\n"    // 1
-    "}\n"            // 2
-    "ON INIT {\n"    // 3
-    " INC #I 1\n"    // 4
-    " INC #J 1\n"    // 5
-    "}\n"            // 6
-    "ON INITEND {\n" // 7
-    " INC #E 1\n"    // 8
-    "}\n";           // 9
+const char* const Events = "ON LOAD {\n"    // 0
+                           " INC #L 1\n"    // 1
+                           "}\n"            // 2
+                           "ON INIT {\n"    // 3
+                           " INC #I 1\n"    // 4
+                           " INC #J 1\n"    // 5
+                           "}\n"            // 6
+                           "ON INITEND {\n" // 7
+                           " INC #E 1\n"    // 8
+                           "}\n";           // 9
 
-const char* const Refusing = "ON LOAD {\n REFUSE\n}\nON INIT {\n INC #I 1\n}\nON INITEND {\n INC #E 1\n}\n";
+const char* const Refusing =
+    "ON LOAD {\n REFUSE\n}\nON INIT {\n INC #I 1\n}\nON INITEND {\n INC #E 1\n}\n";
 
-const char* const Inherits = "ON INIT {\n INC #O 1\n INC #P 1\n}\n"; // merged: own 0, inherited 1, own 2 to 4
-const char* const Class = "ON INIT {\n INC #C 1\n}\n";               // its body comes first
+const char* const Inherits =
+    "ON INIT {\n INC #O 1\n INC #P 1\n}\n";            // merged: own 0, inherited 1, own 2 to 4
+const char* const Class = "ON INIT {\n INC #C 1\n}\n"; // its body comes first
 
 class DebuggerTest : public ScriptTreeTest {
 protected:
@@ -72,15 +73,21 @@ protected:
             const int line = colon == std::string::npos ? -1 : std::stoi(key.substr(colon + 1));
             const std::string k = key.substr(0, colon);
             if (line >= 0) Memo.Selected = Script.RowOfLine(line);
-            if (k == "F9") runs += Script.Run(-1, true) ? "T" : "F";
-            else if (k == "F8") Script.StepLine();
-            else if (k == "F4") runs += Script.Run(Script.LineOfRow(Memo.Selected), true) ? "T" : "F";
+            if (k == "F9")
+                runs += Script.Run(-1, true) ? "T" : "F";
+            else if (k == "F8")
+                Script.StepLine();
+            else if (k == "F4")
+                runs += Script.Run(Script.LineOfRow(Memo.Selected), true) ? "T" : "F";
             else if (k == "F5") {
                 TASL_Ligne* l = Script.LineObject(line);
                 l->BreakPoint = HoldsCode(Script.FLines[size_t(line)].Text) && !l->BreakPoint;
-            } else if (k == "F6") Script.SetCursorHere();
-            else if (k == "R") Script.ResetExecution();
-            else if (k == "P") Script.PauseExecution();
+            } else if (k == "F6")
+                Script.SetCursorHere();
+            else if (k == "R")
+                Script.ResetExecution();
+            else if (k == "P")
+                Script.PauseExecution();
         }
         return runs;
     }
@@ -99,10 +106,10 @@ struct TScenario {
     const char* Own;
     const char* Inherited;
     const char* Keys;
-    const char* Runs;  // each run's result
-    const char* Vars;  // what the events did
-    int CurLine;       // afterwards
-    int SelectedLine;  // the line of the caret row afterwards (-1 none)
+    const char* Runs; // each run's result
+    const char* Vars; // what the events did
+    int CurLine;      // afterwards
+    int SelectedLine; // the line of the caret row afterwards (-1 none)
 };
 
 const TScenario Scenarios[] = {

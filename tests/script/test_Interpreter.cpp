@@ -52,9 +52,24 @@ const TRunCase RunCases[] = {
      "ON INITEND {\n SET $O E\n}\nON INIT {\n SET $O I\n}\nON LOAD {\n SET #L 1\n}", nullptr,
      "#L=1;$O=E", "INITEND"},
     {"unset numeric variable is 0, the event goes on",
-     "ON INIT {\n IF (\xA7" "A == 1) SET \xA7" "B 2\n SET \xA7" "C 3\n}", nullptr, "\xA7" "C=3", "INIT"},
-    {"inline IF true", "ON INIT {\n SET \xA7" "A 1\n IF (\xA7" "A == 1) SET \xA7" "B 2\n}", nullptr,
-     "\xA7" "A=1;\xA7" "B=2", "INIT"},
+     "ON INIT {\n IF (\xA7"
+     "A == 1) SET \xA7"
+     "B 2\n SET \xA7"
+     "C 3\n}",
+     nullptr,
+     "\xA7"
+     "C=3",
+     "INIT"},
+    {"inline IF true",
+     "ON INIT {\n SET \xA7"
+     "A 1\n IF (\xA7"
+     "A == 1) SET \xA7"
+     "B 2\n}",
+     nullptr,
+     "\xA7"
+     "A=1;\xA7"
+     "B=2",
+     "INIT"},
     {"quoted and comma literals compare as numbers",
      "ON INIT {\n SET #A 1\n IF (#A == \"1\") SET #X 1\n IF (#A == 1,0) SET #Y 1\n"
      " IF (#A == 1.0) SET #Z 1\n}",
@@ -79,10 +94,11 @@ const TRunCase RunCases[] = {
      " IF (GOB ISIN \"GOBLIN\") SET #I 1\n IF (SELF ISTYPE WEAPON) SET #T 1\n"
      " IF (A ISELEMENT A) SET #X 1\n SETOBJECTTYPE -R WEAPON\n IF (SELF ISTYPE WEAPON) SET #U 1\n}",
      nullptr, "#C=1;#I=1;#T=1", "INIT"},
-    {"no blanks around the operator: false", "ON INIT {\n SET #A 1\n IF (#A==1) SET #N 1\n}", nullptr,
-     "#A=1", "INIT"},
+    {"no blanks around the operator: false", "ON INIT {\n SET #A 1\n IF (#A==1) SET #N 1\n}",
+     nullptr, "#A=1", "INIT"},
     {"IF block then ELSE block, true",
-     "ON INIT {\n SET #A 1\n IF (#A == 1) {\n  SET #B 1\n }\n ELSE {\n  SET #C 1\n }\n SET #D 1\n}\n"
+     "ON INIT {\n SET #A 1\n IF (#A == 1) {\n  SET #B 1\n }\n ELSE {\n  SET #C 1\n }\n SET #D "
+     "1\n}\n"
      "ON INITEND {\n SET #E 1\n}",
      nullptr, "#A=1;#B=1;#D=1;#E=1", "INITEND"},
     {"IF block then ELSE block, false",
@@ -104,8 +120,8 @@ const TRunCase RunCases[] = {
     {"a bare IF without a block on the next line has no body",
      "ON INIT {\n IF (#A == 1)\n SET #B 1\n}", nullptr, "#B=1", "INIT"},
     {"a false IF block raises the depth for its closing brace",
-     "ON INIT {\n IF (#A == 1) {\n  SET #B 1\n }\n SET #C 1\n}\nON INITEND {\n SET #E 1\n}", nullptr,
-     "#C=1;#E=1", "INITEND"},
+     "ON INIT {\n IF (#A == 1) {\n  SET #B 1\n }\n SET #C 1\n}\nON INITEND {\n SET #E 1\n}",
+     nullptr, "#C=1;#E=1", "INITEND"},
     {"one-line event", "ON INIT { SET #A 1 } SET #B 1\nON INITEND {\n SET #E 1\n}", nullptr,
      "#A=1;#E=1", "INITEND"},
     {"a closing brace at depth 0 after GOTO ends the event",
@@ -116,16 +132,17 @@ const TRunCase RunCases[] = {
      "#O=12", "INIT"},
     {"labels in any case, comments after them",
      "ON INIT {\n >>LOOP // again\n ++ #C\n IF (#C < 3) GOTO loop\n}", nullptr, "#C=3", "INIT"},
-    {"RETURN without GOSUB ends the event", "ON INIT {\n RETURN\n SET #X 1\n}", nullptr, "", "INIT"},
+    {"RETURN without GOSUB ends the event", "ON INIT {\n RETURN\n SET #X 1\n}", nullptr, "",
+     "INIT"},
     {"GOTO to a missing label ends the event",
      "ON INIT {\n GOTO NOWHERE\n SET #X 1\n}\nON INITEND {\n SET #E 1\n}", nullptr, "#E=1",
      "INITEND"},
     {"endless GOTO loop: the silent budget ends the event",
-     "ON INIT {\n >>L\n INC #N 1\n GOTO L\n}\nON INITEND {\n SET #E 1\n}", nullptr,
-     "#E=1;#N=33333", "INITEND"},
+     "ON INIT {\n >>L\n INC #N 1\n GOTO L\n}\nON INITEND {\n SET #E 1\n}", nullptr, "#E=1;#N=33333",
+     "INITEND"},
     {"endless GOSUB recursion: the depth cap ends the event",
-     "ON INIT {\n >>L\n INC #N 1\n GOSUB L\n}\nON INITEND {\n SET #E 1\n}", nullptr,
-     "#E=1;#N=1001", "INITEND"},
+     "ON INIT {\n >>L\n INC #N 1\n GOSUB L\n}\nON INITEND {\n SET #E 1\n}", nullptr, "#E=1;#N=1001",
+     "INITEND"},
     {"REFUSE in ON LOAD: INIT is dropped, INITEND runs",
      "ON LOAD {\n REFUSE\n}\nON INIT {\n SET #I 1\n}\nON INITEND {\n SET #E 1\n}", nullptr, "#E=1",
      "INITEND"},
@@ -134,12 +151,13 @@ const TRunCase RunCases[] = {
     {"FindEvent ignores case (mend); ON INIT is not ON INITEND, nor after //",
      "// ON INIT {\non initend {\n INC #E 1\n}\non init {\n INC #I 1\n}", nullptr, "#E=1;#I=1",
      "INITEND"},
-    {"ACCEPT outside an event", "ON INIT {\n GOTO L\n>>L\n ACCEPT\n SET #X 1\n}", nullptr, "", "INIT"},
+    {"ACCEPT outside an event", "ON INIT {\n GOTO L\n>>L\n ACCEPT\n SET #X 1\n}", nullptr, "",
+     "INIT"},
     {"ACCEPT in the own part of INIT goes to the closing brace",
-     "ON INIT {\n SET #A 1\n ACCEPT\n SET #B 1\n}\nON INITEND {\n SET #E 1\n}", nullptr, "#A=1;#E=1",
-     "INITEND"},
-    {"ACCEPT in the inherited part of INIT goes to the first own line",
-     "ON INIT {\n SET #O 1\n}", "ON INIT {\n SET #I 1\n ACCEPT\n SET #J 1\n}", "#I=1;#O=1", "INIT"},
+     "ON INIT {\n SET #A 1\n ACCEPT\n SET #B 1\n}\nON INITEND {\n SET #E 1\n}", nullptr,
+     "#A=1;#E=1", "INITEND"},
+    {"ACCEPT in the inherited part of INIT goes to the first own line", "ON INIT {\n SET #O 1\n}",
+     "ON INIT {\n SET #I 1\n ACCEPT\n SET #J 1\n}", "#I=1;#O=1", "INIT"},
     {"ACCEPT in the own part of another event goes to its inherited part",
      "ON LOAD {\n SET #O 1\n ACCEPT\n SET #P 1\n}", "ON LOAD {\n SET #I 1\n}", "#I=1;#O=1", "LOAD"},
     {"ACCEPT counts a boundary line's braces once (mend)",
@@ -148,10 +166,11 @@ const TRunCase RunCases[] = {
     {"an unclosed quote ends the line", "ON INIT {\n SPEAK \"HELLO SET #X 1\n SET #Y 1\n}", nullptr,
      "#Y=1", "INIT"},
     {"TIMER and INVENTORY drop the rest of the line",
-     "ON INIT {\n TIMERMOVE 1 1000 SET #X 1\n INVENTORY ADD X SET #Y 1\n SET #Z 1\n}", nullptr, "#Z=1",
-     "INIT"},
+     "ON INIT {\n TIMERMOVE 1 1000 SET #X 1\n INVENTORY ADD X SET #Y 1\n SET #Z 1\n}", nullptr,
+     "#Z=1", "INIT"},
     {"unknown words are skipped one by one; none-commands take their words",
-     "ON INIT {\n PLAY SET #A 1\n COLLISION SET #B 1\n OBJECTHIDE SELF YES SET #C 1\n NOP SET #D 1\n}",
+     "ON INIT {\n PLAY SET #A 1\n COLLISION SET #B 1\n OBJECTHIDE SELF YES SET #C 1\n NOP SET #D "
+     "1\n}",
      nullptr, "#A=1;#C=1;#D=1", "INIT"},
     {"inherited event bodies run in their merged order",
      "ON INIT {\n MUL #O 10\n INC #O 2\n}\nON MAIN {\n SET #M 1\n}",
@@ -197,15 +216,34 @@ const TSetCase SetCases[] = {
     {"SET \xA7X 100000000000\n MUL \xA7X 1000000000", "\xA7X", "1E20"},
     {"SET \xA7X 3\n INC \xA7X 0", "\xA7X", "3"},
     {"SET \xA7X ABC\n INC \xA7X 1", "\xA7X", "ABC"}, // a stored text does not convert
-    {"SET \xA7" "D 4\n INC \xA7X \xA7" "D", "\xA7X", "4"},
-    {"++ \xA7" "C\n ++ \xA7" "C\n ++ \xA7" "C", "\xA7" "C", "3"},
-    {"-- \xA7" "C", "\xA7" "C", "-1"},
+    {"SET \xA7"
+     "D 4\n INC \xA7X \xA7"
+     "D",
+     "\xA7X", "4"},
+    {"++ \xA7"
+     "C\n ++ \xA7"
+     "C\n ++ \xA7"
+     "C",
+     "\xA7"
+     "C",
+     "3"},
+    {"-- \xA7"
+     "C",
+     "\xA7"
+     "C",
+     "-1"},
     {"SET \xA7X -0.99999\n ++ \xA7X", "\xA7X", "1E-5"}, // no rounding
     {"SET $T HELLO\n ++ $T", "$T", "1"},
     {"SET $T 5\n ++ $T", "$T", "6"},
     {"SET -A \xA7N ITEM12", "\xA7N", "ITEM"},
     {"SET \xA3T ~X~", "\xA3T", "0"},
-    {"SET \xA7" "A \xA7" "B", "\xA7" "A", "\xA7" "B"},
+    {"SET \xA7"
+     "A \xA7"
+     "B",
+     "\xA7"
+     "A",
+     "\xA7"
+     "B"},
     {"SET $S \"two words\"", "$S", "TWO WORDS"},
     {"SET $S X\n SET $S \"\"", "$S", ""},
 };

@@ -15,8 +15,8 @@ const char* const Tex = "GRAPH\\OBJ3D\\TEXTURES\\";
 // 6, 7. An attachment point on head vertex 0.
 TFtlModel body() {
     TFtlModel m;
-    m.Vertices = {{0, -210, 0}, {10, -200, 0}, {0, -100, 0}, {20, -60, 0},
-                  {-20, -60, 0}, {0, 0, 0},    {10, 60, 0},  {-10, 60, 0}};
+    m.Vertices = {{0, -210, 0},  {10, -200, 0}, {0, -100, 0}, {20, -60, 0},
+                  {-20, -60, 0}, {0, 0, 0},     {10, 60, 0},  {-10, 60, 0}};
     m.Textures = {std::string(Tex) + "head.bmp", std::string(Tex) + "chest.jpg",
                   std::string(Tex) + "legs.bmp"};
     m.Faces = {{{0, 1, 2}, 0}, {{2, 3, 4}, 1}, {{3, 4, 5}, 1}, {{5, 6, 7}, 2}, {{1, 2, 3}, 0}};
@@ -69,7 +69,8 @@ protected:
     }
     std::vector<std::string> Textures() const {
         std::vector<std::string> r;
-        for (int i = 0; i < Script.FObj->TextureCount(); ++i) r.push_back(Script.FObj->TextureName(i));
+        for (int i = 0; i < Script.FObj->TextureCount(); ++i)
+            r.push_back(Script.FObj->TextureName(i));
         return r;
     }
     void ExpectConsistent() const {
@@ -111,7 +112,8 @@ TEST_F(TweakTest, HeadMapping) {
     ASSERT_EQ(m.FaceCount(), 4);
     auto face = [&](int i) {
         const TModelFace& f = m.FFaces[size_t(i)];
-        return std::vector<int>{f.VertexIndex[0], f.VertexIndex[1], f.VertexIndex[2], f.TextureIndex};
+        return std::vector<int>{f.VertexIndex[0], f.VertexIndex[1], f.VertexIndex[2],
+                                f.TextureIndex};
     };
     EXPECT_EQ(face(0), (std::vector<int>{0, 1, 2, 0}));
     EXPECT_EQ(face(1), (std::vector<int>{1, 2, 3, 0}));
@@ -145,15 +147,15 @@ TEST_F(TweakTest, LowerCasePartIsASelectionName) {
 
 struct TPartCase {
     const char* Line;
-    int Reads; // tweak file reads: one per Tweak call
+    int Reads;         // tweak file reads: one per Tweak call
     const char* After; // a variable the rest of the line set, or ""
 };
 
 const TPartCase PartCases[] = {
-    {"TWEAK ALL HELMET", 3, ""},       {"TWEAK UP_LO HELMET", 2, ""},
-    {"TWEAK UPPER HELMET", 2, ""},     {"TWEAK LOWER HELMET", 2, ""},
-    {"TWEAK LEGS HELMET", 1, ""},      {"TWEAK TORSO HELMET", 1, ""},
-    {"TWEAK HEAD HELMET", 1, ""},      {"TWEAK ICON X Y SET #A 1", 0, "#A"},
+    {"TWEAK ALL HELMET", 3, ""},           {"TWEAK UP_LO HELMET", 2, ""},
+    {"TWEAK UPPER HELMET", 2, ""},         {"TWEAK LOWER HELMET", 2, ""},
+    {"TWEAK LEGS HELMET", 1, ""},          {"TWEAK TORSO HELMET", 1, ""},
+    {"TWEAK HEAD HELMET", 1, ""},          {"TWEAK ICON X Y SET #A 1", 0, "#A"},
     {"TWEAK HEAD NONE SET #A 1", 0, "#A"},
 };
 
@@ -179,9 +181,11 @@ TEST_F(TweakTest, MissingTweakLeavesTheModelAsItWas) {
     const auto textures = m.FTextures;
     Script.FObj->Tweak("HEAD", "NONE", &Tree, nullptr);
     ASSERT_EQ(m.FVertices.size(), vertices.size());
-    EXPECT_EQ(std::memcmp(m.FVertices.data(), vertices.data(), vertices.size() * sizeof vertices[0]), 0);
+    EXPECT_EQ(
+        std::memcmp(m.FVertices.data(), vertices.data(), vertices.size() * sizeof vertices[0]), 0);
     EXPECT_EQ(std::memcmp(m.FFaces.data(), faces.data(), faces.size() * sizeof faces[0]), 0);
-    EXPECT_EQ(std::memcmp(m.FTextures.data(), textures.data(), textures.size() * sizeof textures[0]), 0);
+    EXPECT_EQ(
+        std::memcmp(m.FTextures.data(), textures.data(), textures.size() * sizeof textures[0]), 0);
 }
 
 TEST_F(TweakTest, CacheReadsTheArchiveOnce) {
@@ -202,7 +206,8 @@ struct TSkinCase {
 const TSkinCase SkinCases[] = {
     {"SET \xA7LEVEL 2\r\n TWEAK SKIN HEAD HEAD~\xA7LEVEL~", "GRAPH\\obj3d\\textures\\HEAD2.bmp"},
     {"TWEAK SKIN HEAD HEAD~\xA7LEVEL~", "GRAPH\\obj3d\\textures\\HEAD0.bmp"},
-    {"SET \xA3X 1\r\n SET \xA3Y Z\r\n TWEAK SKIN HEAD B~\xA3X~C~\xA3Y~", "GRAPH\\obj3d\\textures\\B1CZ.bmp"},
+    {"SET \xA3X 1\r\n SET \xA3Y Z\r\n TWEAK SKIN HEAD B~\xA3X~C~\xA3Y~",
+     "GRAPH\\obj3d\\textures\\B1CZ.bmp"},
     {"TWEAK SKIN HEAD A~\xA3X", "GRAPH\\obj3d\\textures\\A.bmp"},
     {"TWEAK SKIN HEAD A~PLAIN~", "GRAPH\\obj3d\\textures\\APLAIN.bmp"},
     {"TWEAK SKIN CHEST NEW", "GRAPH\\OBJ3D\\TEXTURES\\head.bmp"},

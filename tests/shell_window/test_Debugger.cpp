@@ -60,7 +60,8 @@ protected:
         W.SelectNode(Node(SampleScript::Instance));
         TScriptObj& s = *W.ShownScript();
         rewrite(s, "SET \xA7life 35", "SETSCALE 150");
-        rewrite(s, "SET \xA3greeting \"Caf\xE9 \xA7 \xA3 \xE0 bient\xF4t", "TWEAK SKIN SAMPLE_CLOTH SAMPLE_SKIN");
+        rewrite(s, "SET \xA3greeting \"Caf\xE9 \xA7 \xA3 \xE0 bient\xF4t",
+                "TWEAK SKIN SAMPLE_CLOTH SAMPLE_SKIN");
         return s;
     }
     void Key(TTestWindow& W, Qt::Key K, Qt::KeyboardModifiers M = {}) {
@@ -92,7 +93,7 @@ TEST_F(DebuggerWindowTest, BreakpointStepAndTheModel) {
     EXPECT_EQ(s.FCurLine, scale);
     EXPECT_EQ(v.SelectedRow(), s.RowOfLine(scale));
     EXPECT_EQ(s.GetVariable("\xA7LIFE"), "20"); // the class's lines ran before
-    EXPECT_FLOAT_EQ(s.FObj->FScale, 1.0f);       // not executed yet
+    EXPECT_FLOAT_EQ(s.FObj->FScale, 1.0f);      // not executed yet
     EXPECT_EQ(w.PictureOf(w.imgF9), "imgF91");
     EXPECT_EQ(w.PictureOf(w.imgF6), "imgF62");
     QApplication::processEvents();
