@@ -323,7 +323,7 @@ void TfntVorkul::BuildDebugToolbar() {
 // ---- runs and steps ----
 
 bool TfntVorkul::RunScript(int RunToLine) {
-    if (!FScript) return true;
+    if (!FScript || Working()) return true; // no second run while one is in progress
     SetPicture(imgF9, "imgF92");
     SetPicture(imgPause, "imgPause1");
     if (RunToLine != -1) SetPicture(imgF4, "imgF42");
@@ -341,7 +341,7 @@ bool TfntVorkul::RunScript(int RunToLine) {
 }
 
 void TfntVorkul::ExecuteLine() {
-    if (!FScript) return;
+    if (!FScript || Working()) return;
     SetPicture(imgStep, "imgF82");
     SetPicture(imgPause, "imgPause3");
     const TPictures after([this] { SetPicture(imgStep, "imgF81"); });

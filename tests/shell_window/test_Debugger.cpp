@@ -184,6 +184,11 @@ TEST_F(EndlessRunTest, PauseEndsIt) {
         paused = true;
         EXPECT_EQ(w.PictureOf(w.imgF9), "imgF92");
         EXPECT_EQ(w.PictureOf(w.imgPause), "imgPause1");
+        // F9 and F8 meanwhile start nothing and leave the running pictures.
+        QTest::keyClick(w.Memo, Qt::Key_F9);
+        QTest::keyClick(w.Memo, Qt::Key_F8);
+        EXPECT_EQ(w.PictureOf(w.imgF9), "imgF92");
+        EXPECT_EQ(w.PictureOf(w.imgStep), "imgF81");
         w.imgPauseClick();
     });
     poll.start(10);
