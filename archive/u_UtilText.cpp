@@ -223,7 +223,7 @@ std::string ExtendedToStr(long double Value) {
     // Whole numbers and hundredths below 1E13 (what scripts compute) print exactly without
     // the general conversion: a value within 1E-17 of k / 100 rounds to it at 15 digits.
     if (std::isfinite(Value) && std::fabs(Value) < 1e13L) {
-        const long double k = std::nearbyint(Value * 100);
+        const long double k = std::rint(Value * 100); // only tells hundredths apart
         if (std::fabs(Value - k / 100) <= std::fabs(Value) * 1e-17L) {
             const int64_t n = int64_t(k);
             if (n == 0) return "0";

@@ -6,7 +6,8 @@
 #include "platform/Text1252.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <iterator>
+#include <vector>
 
 std::function<void()> ScriptEventPump;
 std::function<TScriptObj*(TArx_Level&, const std::string&)> FindLevelObject;
@@ -71,8 +72,13 @@ enum TKeyword {
     kwGoto,
 };
 
+struct TKeywordDef {
+    std::string_view Word;
+    TKeyword Keyword;
+};
+
 TKeyword lookupKeyword(std::string_view K) {
-    static const std::unordered_map<std::string_view, TKeyword> table = {
+    static constexpr TKeywordDef table[] = {
         {"{", kwOpen},
         {"}", kwClose},
         {"ON", kwOn},
@@ -111,8 +117,18 @@ TKeyword lookupKeyword(std::string_view K) {
         {"INVENTORY", kwDropRest},
         {"GOTO", kwGoto},
     };
-    auto it = table.find(K);
-    if (it != table.end()) return it->second;
+    // The words by their length: a handful of comparisons for any word.
+    struct TByLength {
+        TByLength() {
+            for (const TKeywordDef& d : table)
+                if (d.Word.size() < std::size(Lists)) Lists[d.Word.size()].push_back(d);
+        }
+        std::vector<TKeywordDef> Lists[16];
+    };
+    static const TByLength byLength;
+    if (K.size() < std::size(byLength.Lists))
+        for (const TKeywordDef& d : byLength.Lists[K.size()])
+            if (d.Word == K) return d.Keyword;
     // Every keyword beginning with TIMER (TIMERMOVE, TIMER1, ...) drops the rest of the line.
     if (K.size() >= 5 && K.substr(0, 5) == "TIMER") return kwDropRest;
     return kwNone;
