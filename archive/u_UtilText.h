@@ -7,12 +7,15 @@
 
 // Without every leading and trailing byte of code 32 (space) or less; bytes from 128 up stay.
 std::string Trim(std::string_view S);
+std::string_view TrimView(std::string_view S);
 
 // Takes the next word off the front of S and returns it. A word is a quoted string (from a
 // leading '"' to the next '"', both kept) or the bytes before the first space (tabs belong to
 // the word); what follows is trimmed into S. A quote that never closes makes the whole of S
 // the word and leaves S unchanged.
 std::string NextWord(std::string& S);
+// NextWord on a view of the text (the word and the rest are views of the same bytes).
+std::string_view NextWordView(std::string_view& S);
 // Takes everything up to and including the first ')' off the front of S; the rest is trimmed
 // into S. Without a ')' the result is empty and S is trimmed.
 std::string NextUntilParen(std::string& S);
@@ -35,3 +38,7 @@ bool TryStrToFloat(std::string_view S, double& Value);
 // "123456789012345") when the decimal exponent lies in -4..14, otherwise "1.5E20", "1E-5".
 // NaN and the infinities give "NAN", "INF" and "-INF".
 std::string FloatToStr(double Value);
+// The same for the script interpreter's extended floats (parsed and printed at long double
+// precision, printed with 15 significant digits).
+bool TryStrToExtended(std::string_view S, long double& Value);
+std::string ExtendedToStr(long double Value);

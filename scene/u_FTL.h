@@ -148,6 +148,7 @@ class T3DObject;
 class TScriptObjBase;
 class TTEA_Animation;
 class TArxTree;
+class TModelCache;
 
 // One model hung at an action point of a host model; owned by the host's FAttachments.
 struct TObjetAttache {
@@ -203,6 +204,16 @@ public:
     void DetachAll();
     // Removes the attachments of Guest without posing it (a guest that is being freed).
     void ForgetAttachment(const T3DObject* Guest);
+
+    // Tweaks (u_Tweak.cpp). Replaces the body part Part ("HEAD", "CHEST", "LEGGINGS", or
+    // any selection name) by the same part of the tweak model FileName in the TWEAKS folder
+    // beside the model's file; a tweak file that does not exist changes nothing. Cache (may
+    // be none) keeps the tweak files read while a level loads.
+    void Tweak(const std::string& Part, const std::string& FileName, TArxTree* Tree,
+               TModelCache* Cache);
+    // Every texture whose file name (no folder, no extension, upper case) is OldName becomes
+    // "GRAPH\obj3d\textures\" + NewName + ".bmp".
+    void ReplaceTexture(const std::string& OldName, const std::string& NewName, TArxTree* Tree);
 
     // Animation table and playback (u_TEA.cpp).
     // FAnimations' value of Name (any case) := FileName; an empty FileName removes the name.

@@ -33,14 +33,6 @@ TNodeReader ScriptNodeReader = [](TMemoryStream& Dest, TTreeNode* Node) {
 
 std::function<void(TScriptObj&)> LevelObjectRun;
 
-TMemoryStream* TModelCache::Find(const std::string& Path) const {
-    auto it = FItems.find(upper(Path));
-    return it == FItems.end() ? nullptr : it->second.get();
-}
-
-void TModelCache::Add(const std::string& Path, std::unique_ptr<TMemoryStream> Stream) {
-    FItems[upper(Path)] = std::move(Stream);
-}
 
 TScriptObj::TScriptObj() {
     FObj->FRenderMode = rmTextured;
@@ -92,8 +84,8 @@ void TScriptObj::InitLevelObject() {
     } done{FInitialising};
     if (LevelObjectRun)
         LevelObjectRun(*this);
-    else if (!FObj->FLoaded)
-        LoadMesh();
+    else
+        Run(-1, false);
     FInitialised = true;
     FModelCache = nullptr;
     T3DObject& m = *FObj;

@@ -3,6 +3,7 @@
 // lines and visible rows, its variables, groups and types, the interpreter's state, and the
 // model it owns (found, loaded, brought up to date and reset here).
 #include "scene/u_FTL.h"
+#include "scene/u_Tweak.h"
 #include "script/u_ScriptLines.h"
 
 #include "archive/u_Stream.h"
@@ -59,21 +60,33 @@ extern TNodeReader ModelNodeReader;
 // Reads a script node's entry, decompressed (the archive's entry reader; tests replace it).
 extern TNodeReader ScriptNodeReader;
 
-// The silent first run of a level object's start-up events (the interpreter installs it;
-// until then InitLevelObject only loads the model the run would load).
+// Replaces the silent first run of a level object's start-up events (Run(-1, false)) when
+// set; tests use it.
 extern std::function<void(TScriptObj&)> LevelObjectRun;
 
-// The model and tweak files read while a level loads, shared by its script objects: upper-
-// cased tree path -> the entry's bytes (at position 0).
-class TModelCache {
-public:
-    TMemoryStream* Find(const std::string& Path) const;
-    void Add(const std::string& Path, std::unique_ptr<TMemoryStream> Stream);
-    size_t Count() const { return FItems.size(); }
+// ---- what the interpreter needs of the window (installed by the viewer; tests replace) ----
+// Processes pending window events (the one helper of the window); animated runs and steps
+// call it before each line. Empty: nothing to process.
+extern std::function<void()> ScriptEventPump;
+// The script object stored in a level's object list under an instance name (upper case), or
+// none (by default the level's own list; tests replace it). ATTACH does nothing without it.
+extern std::function<TScriptObj*(TArx_Level& Level, const std::string& Instance)>
+    FindLevelObject;
+// LOADANIM on a highlighted model: the animation name for the 3D page's animation list,
+// which takes each name once.
+extern std::function<void(const std::string& Name)> AnimationListAdd;
 
-private:
-    std::map<std::string, std::unique_ptr<TMemoryStream>> FItems;
+// Lines a silent run (no events processed) executes in one event before the event ends as
+// an interpreter error; open subroutine calls before GOSUB fails.
+inline constexpr int SilentRunBudget = 100000;
+inline constexpr int GosubDepthLimit = 1000;
+
+// Identifies a script object's run: expires with the object, and a reset starts a new
+// generation, so an animated run learns after each pump whether it may go on.
+struct TRunToken {
+    uint32_t Generation = 0;
 };
+
 
 class TScriptObj;
 // Makes the object stand for a bare FTL entry: no script name, the entry's path, its
@@ -144,6 +157,39 @@ public:
     // The silent first run of a level object and the placing of its model.
     void InitLevelObject();
 
+    // ---- the interpreter (u_Interpreter.cpp, u_InterpreterCommands.cpp) ----
+    // Executes line FCurLine and makes the next line current. False: the run stops here
+    // (event or script over, REFUSE, ACCEPT, an error, or outside single steps a breakpoint
+    // or the run-to line). Animate: pending events are processed before each line.
+    bool ExecuteLine(bool Animate);
+    // The first line holding Header (any case) as a whole word before any "//"; -1 when
+    // none. Leaves the current event (FInEvent false, depth 0).
+    int FindEvent(const std::string& Header);
+    // The first line whose label (the first word after ">>") equals Name in upper case.
+    int FindLabel(const std::string& Name) const;
+    // Outside any event, depth 0, queue and both stacks empty.
+    void ClearStacks();
+    // After the line at Index was inserted (Deleted false) or deleted: every line reference
+    // at or after it moves by one (FRunToLine stays).
+    void ShiftLineRefs(int Index, bool Deleted);
+
+    // ---- the debugger (u_Debugger.cpp) ----
+    // Runs the queued start-up events from the current state. False: paused at a breakpoint
+    // or at RunToLine (-1 none), which is FCurLine then. Animate: events are processed
+    // before each line (only then can Pause and Reset act).
+    bool Run(int RunToLine, bool Animate);
+    // One step: from idle the first event's header becomes current; else one visible line.
+    void StepLine();
+    // The model and variables as before any command, and idle: queue and stacks empty, the
+    // run in progress ends.
+    void ResetExecution();
+    // Ends the run in progress after the current line: idle, queue emptied. Nothing while idle.
+    void PauseExecution();
+    // Makes the caret row's line current when it holds code.
+    void SetCursorHere();
+    // Inside Run or StepLine.
+    bool Running() const { return FRunning; }
+
     // ---- the model ----
     // Finds the script's model in the tree and loads it; false (model unchanged) when no
     // candidate exists. Errors of reading the file pass on.
@@ -188,4 +234,22 @@ public:
     TModelCache* FModelCache = nullptr; // not owned
     bool FInitialised = false;
     bool FInitialising = false; // inside the first run (ATTACH of this object does nothing)
+    // The interpreter's own bookkeeping.
+    std::shared_ptr<TRunToken> FRunToken = std::make_shared<TRunToken>();
+    bool FRunning = false;
+    int32_t FEventLines = 0; // lines a silent run executed in the current event
+
+private:
+    friend struct TInterpreter;
+    // The execution text of line Index, kept with the line text it was made from.
+    const std::string& ExecText(int Index);
+    struct TExecText {
+        std::string Line, Text;
+    };
+    std::vector<TExecText> FExecTexts;
+    // Selects the row of a line in the view (none for -1).
+    void SelectLineRow(int Line);
+    // Makes the first queued event that the script holds current (the others before it
+    // leave the queue); with Select its header row is selected.
+    void StartNextEvent(bool Select);
 };

@@ -377,6 +377,7 @@ void TScriptObj::LoadScript(TTreeNode* Node, TScriptCache* Cache, bool Display, 
 }
 
 void TScriptObj::ClearScript() {
+    ++FRunToken->Generation; // a run over the old lines ends
     FLines.clear();
     FItemMemory.Reset(); // after the lines whose items it holds
     FElseStack.clear();

@@ -191,6 +191,7 @@ void TfntVorkul::BuildLayout() {
     Memo->ScriptSource = [this] { return FScript; };
     Memo->CaretBlinks = [this] { return ActivePage() == pgScript; };
     scriptBox->addWidget(Memo);
+    BuildDebugToolbar();
 
     // Image page.
     auto* imageBox = new QVBoxLayout(tbBitmap);
@@ -352,7 +353,7 @@ void TfntVorkul::LoadGutterGlyphs() { // breakpoint, current line, executable li
     CurrentLineGlyph = MakeCurrentLineGlyph();
     CodeLineGlyph = MakeCodeLineGlyph();
 }
-void TfntVorkul::LoadToolbarPictures() {} // the Script page's toolbar pictures
+
 
 void TfntVorkul::SetTextureTree() {
     TexProvider.FTree = &FArxTree;
@@ -386,7 +387,9 @@ void TfntVorkul::FormClose() {
     FSoundStarted = false;
 }
 
-void TfntVorkul::StopRunningScript() {} // FCurLine := -1 and one pass of pending events
+void TfntVorkul::StopRunningScript() { // the run ends; a close during a run waits for it
+    if (FScript) FScript->PauseExecution();
+}
 void TfntVorkul::FreeHistory() {
     FPredList.clear();
     FNextList.clear();

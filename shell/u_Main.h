@@ -119,6 +119,29 @@ public:
     void mpWavClick(TMPBtnType Button, bool& DoDefault);
     void FormResize();
 
+    // ---- the debugger and its toolbar (u_MainDebug.cpp) ----
+    bool RunScript(int RunToLine);
+    void ExecuteLine(); // one step
+    void ResetExecution();
+    void ToggleBreakPoint();
+    void UpdateDebugButtons();
+    void UpdateHeritageImage();
+    void imgF9Click();
+    void imgPauseClick();
+    void imgStepClick();
+    void imgF4Click();
+    void imgF5Click();
+    void imgF6Click();
+    void imgF2Click();
+    void imgHeritageClick();
+    void mnuF4Click();
+    void mnuF5Click();
+    void mnuF6Click();
+    // The debugger's keys in the script view (F9, F8, F4, F5, F6, Ctrl+F2); true: handled.
+    bool DebugKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+    // The picture an image shows now (its hidden source picture's name).
+    std::string PictureOf(const QLabel* Image) const;
+
     // ---- navigation history ----
     void PushPred();
     void PushNext();
@@ -170,6 +193,19 @@ public:
     QMenu* mnuTeleport = nullptr; // "Teleport to"
     QWidget* Panel1 = nullptr;     // the Script page's toolbar
     TScriptView* Memo = nullptr;   // the script view
+    // The Script page's toolbar images and the view's popup menu.
+    QLabel* imgHeritage = nullptr;
+    QLabel* imgF9 = nullptr;
+    QLabel* imgPause = nullptr;
+    QLabel* imgStep = nullptr;
+    QLabel* imgF4 = nullptr;
+    QLabel* imgF6 = nullptr;
+    QLabel* imgF2 = nullptr;
+    QLabel* imgF5 = nullptr;
+    QMenu* popScript = nullptr;
+    QAction* mnuF5 = nullptr;
+    QAction* mnuF4 = nullptr;
+    QAction* mnuF6 = nullptr;
     QTimer* timerBlink = nullptr;
     QTimer* FPSTimer = nullptr; // pnlOgl's
     QMenu* popoTV = nullptr;
@@ -219,6 +255,9 @@ private:
     void InitScriptViewState();
     void LoadGutterGlyphs();
     void LoadToolbarPictures();
+    void BuildDebugToolbar();
+    // Image := the hidden picture Name of the Info page.
+    void SetPicture(QLabel* Image, const char* Name);
     void SetTextureTree();
     // ---- FormClose and its steps ----
     void FormClose();

@@ -206,6 +206,8 @@ void TfntVorkul::ShowScript(TTreeNode* Node) {
     }
     FPageSet |= pmScript;
     FDefaultPage = 2;
+    UpdateHeritageImage();
+    UpdateDebugButtons();
 }
 
 void TfntVorkul::ShowSound(TTreeNode* Node) {

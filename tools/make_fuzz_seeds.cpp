@@ -65,6 +65,23 @@ void scriptSeeds(const std::filesystem::path& dir) {
     for (size_t i = 0; i < seeds.size(); ++i) put(dir, "seed" + std::to_string(i), seeds[i]);
 }
 
+// fuzz_interpreter: laid out as fuzz_script's input.
+void interpreterSeeds(const std::filesystem::path& dir) {
+    const std::vector<TScriptFile> sample = SampleScripts();
+    const std::vector<std::string> seeds = {
+        scriptSeed(sample[0].Bytes, sample[1].Bytes),
+        scriptSeed("ON INIT {\r\n >>L\r\n INC #N 1\r\n IF (#N < 5) GOTO L\r\n ACCEPT\r\n}\r\n",
+                   "ON INIT {\r\n SET \xA7X 1,5\r\n IF (\xA7X >= 1) {\r\n  GOSUB S SET $T ~A~\r\n"
+                   " } ELSE {\r\n  REFUSE\r\n }\r\n ELSE SET #Q 1\r\n}\r\n>>S\r\n RETURN\r\n"),
+        scriptSeed("", "ON LOAD {\r\n USEMESH \"K\\\\K.TEO\"\r\n TWEAK HEAD T\r\n TWEAK SKIN X Y~\xA7" "A~\r\n"
+                       " SETSCALE 150 SETTRANSPARENCY 50\r\n ATTACH B HOOK SELF HOOK\r\n"
+                       " LOADANIM WAIT W.TEA\r\n TIMER1 GOTO X\r\n}\r\n"
+                       "ON INITEND { SETGROUP G IF (SELF ISGROUP G) INC \xA7" "A 2 }\r\n"),
+        scriptSeed(GenerateScript(100, 5, true), GenerateScript(150, 6, false)),
+    };
+    for (size_t i = 0; i < seeds.size(); ++i) put(dir, "seed" + std::to_string(i), seeds[i]);
+}
+
 void loadNodeDataSeeds(const std::filesystem::path& dir) {
     std::string text;
     for (int i = 0; i < 60; ++i) text += "ON INIT { SET \xA7x " + std::to_string(i) + " }\r\n";
@@ -197,6 +214,7 @@ int main(int argc, char** argv) {
     put(dir / "preview", "cave.amb", BuildAmbiance("SFX\\AMBIANCE\\cave_loop.wav"));
     put(dir / "preview", "icon.bmp", str(WriteBmp(MakePatternBitmap(9, 7, 8))));
     levelSeeds(dir);
+    interpreterSeeds(dir / "interpreter");
     pictureSeeds(dir);
     std::printf("seeds written to %s\n", argv[1]);
     return 0;

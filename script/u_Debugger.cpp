@@ -1,0 +1,135 @@
+// Runs and steps of a script's start-up events: Run (to the end, to a breakpoint or to a
+// line), StepLine, reset, pause and the settable current line. Whether a run stops is
+// decided from the interpreter's own state, never from the view.
+#include "script/u_InterpreterCore.h"
+
+namespace {
+
+const char* const StartupEvents[] = {"ON LOAD", "ON INIT", "ON INITEND"};
+
+// Tells a run whether its object still exists and was not reset since it began.
+class TRunWatch {
+public:
+    explicit TRunWatch(const TScriptObj& S)
+        : FToken(S.FRunToken), FGeneration(S.FRunToken->Generation) {}
+    bool Alive() const {
+        const auto t = FToken.lock();
+        return t && t->Generation == FGeneration;
+    }
+    bool Exists() const { return !FToken.expired(); }
+
+private:
+    std::weak_ptr<TRunToken> FToken;
+    uint32_t FGeneration;
+};
+
+} // namespace
+
+void TScriptObj::StartNextEvent(bool Select) {
+    // Missing events are skipped, at the start of a run as in its middle.
+    while (FCurLine == -1 && !FEventQueue.empty()) {
+        FCurLine = FindEvent(FEventQueue.front());
+        FEventQueue.erase(FEventQueue.begin());
+        if (FCurLine != -1 && Select) SelectLineRow(FCurLine);
+    }
+}
+
+bool TScriptObj::Run(int RunToLine, bool Animate) {
+    if (FRunning) return true; // no second run while one is in progress
+    FRunning = true;
+    FStepMode = false;
+    FRunToLine = RunToLine == -1 ? -3 : RunToLine;
+    if (FCurLine == -1) {
+        Reset3DObject();
+        ClearStacks();
+        FEventQueue.assign(std::begin(StartupEvents), std::end(StartupEvents));
+        while (FCurLine == -1 && !FEventQueue.empty()) {
+            FCurLine = FindEvent(FEventQueue.front());
+            FEventQueue.erase(FEventQueue.begin());
+            // A script without the event still shows its model.
+            if (FCurLine == -1 && !FObj->FLoaded) LoadMesh();
+        }
+    }
+    if (FMemo) FMemo->SetSelectedRow(-1);
+    const TRunWatch watch(*this);
+    bool result = true;
+    while (FCurLine != -1) {
+        if (Animate) {
+            bool going;
+            do {
+                going = ExecuteLine(true);
+                if (!watch.Alive()) {
+                    // Freed: nothing of it is touched. Reset: the run is over.
+                    if (watch.Exists()) FRunning = false;
+                    return true;
+                }
+            } while (going);
+        } else {
+            while (ExecuteLine(false)) {
+            }
+            if (!FObj->FLoaded) LoadMesh();
+        }
+        // Paused before a line with a breakpoint, or at the run-to line.
+        if (const TASL_Ligne* L = LineObject(FCurLine);
+            L && (L->BreakPoint || FCurLine == FRunToLine)) {
+            result = false;
+            break;
+        }
+        if (FEventQueue.empty()) {
+            FCurLine = -1;
+        } else if (FCurLine == -2) {
+            // REFUSE: the next queued event is dropped.
+            FEventQueue.erase(FEventQueue.begin());
+        } else {
+            FCurLine = -1;
+            StartNextEvent(false);
+        }
+    }
+    FRunning = false;
+    return result;
+}
+
+void TScriptObj::StepLine() {
+    if (FRunning) return;
+    FRunning = true;
+    FStepMode = true;
+    if (FCurLine == -1) {
+        // The first step only makes the first event's header current.
+        Reset3DObject();
+        ClearStacks();
+        FEventQueue.assign(std::begin(StartupEvents), std::end(StartupEvents));
+        StartNextEvent(true);
+    } else {
+        const TRunWatch watch(*this);
+        const bool going = ExecuteLine(true);
+        if (!watch.Alive()) {
+            if (watch.Exists()) FRunning = false;
+            return;
+        }
+        if (!going && !FEventQueue.empty()) {
+            FCurLine = -1;
+            StartNextEvent(true);
+        }
+    }
+    FRunning = false;
+}
+
+void TScriptObj::ResetExecution() {
+    Reset3DObject();
+    ClearStacks();
+    FCurLine = -1;
+    ++FRunToken->Generation; // a run in progress ends
+}
+
+void TScriptObj::PauseExecution() {
+    if (FCurLine == -1) return;
+    FCurLine = -1;
+    FEventQueue.clear();
+}
+
+void TScriptObj::SetCursorHere() {
+    if (!FMemo) return;
+    const int line = LineOfRow(FMemo->SelectedRow());
+    if (line < 0 || !FLines[size_t(line)].Obj || !HoldsCode(FLines[size_t(line)].Text)) return;
+    FCurLine = line;
+}
