@@ -72,16 +72,17 @@ BENCHMARK(BM_LoadMergeFormat)->Unit(benchmark::kMillisecond);
 
 
 namespace {
-void BM_FormatOnly(benchmark::State& state) {
+// The same load without display formatting (as a level loads its objects' scripts).
+void BM_LoadMergeNoDisplay(benchmark::State& state) {
     TBenchScripts& b = scripts();
     TScriptObj script;
     script.FTree = &b.Tree;
-    script.LoadScript(b.Node, nullptr, true, true);
     for (auto _ : state) {
-        script.FormatAllLines(true, false);
+        script.LoadScript(b.Node, nullptr, false, false);
         benchmark::DoNotOptimize(script.FLines.data());
     }
 }
-BENCHMARK(BM_FormatOnly)->Unit(benchmark::kMillisecond);
-}
+BENCHMARK(BM_LoadMergeNoDisplay)->Unit(benchmark::kMillisecond);
+} // namespace
+
 BENCHMARK_MAIN();

@@ -167,6 +167,7 @@ public:
     TScriptLines FLines;          // merged lines with their line objects
     // Where the line objects' items live; released with the lines (ClearScript).
     TItemArena FItemMemory;
+    std::vector<std::string_view> FTokens; // the formatter's scratch list of one line's tokens
     std::vector<int32_t> FRowToLine;
     std::vector<int32_t> FLineToRow;
     int32_t FLevelIndex = 0;

@@ -6,6 +6,7 @@
 #include "platform/Text1252.h"
 
 #include <initializer_list>
+#include <span>
 
 std::vector<TLabelEntry> LabelList;
 
@@ -28,12 +29,6 @@ bool is(std::string_view T, std::string_view Word) {
     for (size_t i = 0; i < T.size(); ++i)
         if (UpperChar(T[i]) != Word[i]) return false;
     return true;
-}
-
-bool isAny(std::string_view T, std::initializer_list<std::string_view> Words) {
-    for (std::string_view w : Words)
-        if (is(T, w)) return true;
-    return false;
 }
 
 bool startsWith(std::string_view T, std::string_view P) {
@@ -68,6 +63,47 @@ void link(TASL_Fonte& F, TASL_String& S, uint8_t Kind, int16_t Cursor, bool Unde
     }
     F.Cursor = Cursor;
     S.LinkKind = Kind;
+}
+
+// The command words the rules know, found by length first.
+enum TKeyword {
+    kwOther, kwGoto, kwReplaceMe, kwGosub, kwInventory, kwSkin, kwPlay, kwAmbiance, kwTweak,
+    kwSet, kwUseMesh, kwLoadAnim, kwTweakPart, kwBold
+};
+
+TKeyword keywordOf(std::string_view T) {
+    struct TWord {
+        std::string_view Text;
+        TKeyword Kind;
+    };
+    static constexpr TWord k2[] = {{"IF", kwBold}};
+    static constexpr TWord k3[] = {{"SET", kwSet}, {"ALL", kwTweakPart}};
+    static constexpr TWord k4[] = {{"GOTO", kwGoto}, {"SKIN", kwSkin}, {"PLAY", kwPlay},
+                                   {"HEAD", kwTweakPart}, {"LEGS", kwTweakPart}, {"ELSE", kwBold}};
+    static constexpr TWord k5[] = {{"GOSUB", kwGosub}, {"TWEAK", kwTweak}, {"LOWER", kwTweakPart},
+                                   {"TORSO", kwTweakPart}};
+    static constexpr TWord k6[] = {{"ACCEPT", kwBold}, {"RETURN", kwBold}};
+    static constexpr TWord k7[] = {{"USEMESH", kwUseMesh}};
+    static constexpr TWord k8[] = {{"AMBIANCE", kwAmbiance}, {"USE_MESH", kwUseMesh},
+                                   {"LOADANIM", kwLoadAnim}};
+    static constexpr TWord k9[] = {{"REPLACEME", kwReplaceMe}, {"INVENTORY", kwInventory},
+                                   {"LOAD_ANIM", kwLoadAnim}};
+    std::span<const TWord> words;
+    switch (T.size()) {
+    case 2: words = k2; break;
+    case 3: words = k3; break;
+    case 4: words = k4; break;
+    case 5: words = k5; break;
+    case 6: words = k6; break;
+    case 7: words = k7; break;
+    case 8: words = k8; break;
+    case 9: words = k9; break;
+    default: return kwOther;
+    }
+    const char first = UpperChar(T[0]);
+    for (const TWord& w : words)
+        if (w.Text[0] == first && is(T, w.Text)) return w.Kind;
+    return kwOther;
 }
 
 // The rules for one non-blank token T of line Index; the first that matches decides.
@@ -163,33 +199,34 @@ void applyRules(std::string_view T, std::string_view Line, int Index, TCommandSt
         return;
     }
     // 10: a word.
-    if (isAny(T, {"GOTO", "REPLACEME", "GOSUB"})) {
+    const TKeyword kw = keywordOf(T);
+    if (kw == kwGoto || kw == kwReplaceMe || kw == kwGosub) {
         F.Style |= fsBold;
         St.Jump = true;
-    } else if (is(T, "INVENTORY")) {
+    } else if (kw == kwInventory) {
         St.Inventory = true;
-    } else if (is(T, "SKIN") && St.Inventory) {
+    } else if (kw == kwSkin && St.Inventory) {
         St.InventorySkin = true;
-    } else if (is(T, "SKIN") && St.Tweak) {
+    } else if (kw == kwSkin && St.Tweak) {
         St.TweakSkin = true;
-    } else if (isAny(T, {"PLAY", "AMBIANCE"})) {
+    } else if (kw == kwPlay || kw == kwAmbiance) {
         St.Sound = true;
-    } else if (is(T, "TWEAK")) {
+    } else if (kw == kwTweak) {
         St.Tweak = true;
-    } else if (is(T, "SET")) {
+    } else if (kw == kwSet) {
         St.SetTarget = true;
-    } else if (isAny(T, {"USEMESH", "USE_MESH"})) {
+    } else if (kw == kwUseMesh) {
         St.Mesh = true;
-    } else if (isAny(T, {"LOADANIM", "LOAD_ANIM"})) {
+    } else if (kw == kwLoadAnim) {
         St.Animation = true;
-    } else if (isAny(T, {"HEAD", "ALL", "LEGS", "LOWER", "TORSO"})) {
+    } else if (kw == kwTweakPart) {
         St.Tweak = false;
         St.TweakPart = true;
     } else if (St.Sound && T[0] != '-') {
         link(F, S, lkSound, crNone, true);
     } else if (St.Animation) {
         St.HasAnimArg = true;
-    } else if (isAny(T, {"ACCEPT", "IF", "ELSE", "RETURN"})) {
+    } else if (kw == kwBold) {
         F.Style |= fsBold;
     }
 }
@@ -258,14 +295,16 @@ void TScriptObj::FormatLine(int Index, bool Display) {
         return;
     }
     // The tokens are cut first, so the items take one allocation.
-    thread_local std::vector<std::string_view> tokens;
-    tokens.clear();
     const std::string_view text = line.Text;
-    for (std::string_view r = text; !r.empty();) tokens.push_back(GetNextToken(r));
+    if (FTokens.size() < text.size()) FTokens.resize(text.size()); // never more than bytes
+    std::string_view* const tokenAt = FTokens.data();
+    size_t tokenCount = 0;
+    for (std::string_view r = text; !r.empty();) tokenAt[tokenCount++] = GetNextToken(r);
+    const std::span<const std::string_view> tokens(tokenAt, tokenCount);
     TASL_Ligne& obj = line.Obj.emplace(&FItemMemory);
     obj.Inherited = inherited;
     obj.BreakPoint = breakPoint;
-    obj.Items.reserve(inherited ? tokens.size() : tokens.size() + tokens.size() / 2 + 1);
+    obj.Items.reserve(inherited ? tokens.size() : 2 * tokens.size()); // arena space costs nothing untouched
     TCommandState state;
     int32_t x = 0;
     TASL_Fonte last;

@@ -1,5 +1,6 @@
 // The navigation history (Back and Forward) and the tree's "Teleport to" menu.
 #include "platform/qt/QtText.h"
+#include "script/u_ScriptView.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 
@@ -172,10 +173,9 @@ void TfntVorkul::BuildTeleportMenu() {
 TPredInfo* TfntVorkul::CurrentPosition() const {
     auto* e = new TPredInfo;
     if (ActivePage() == pgScript) {
-        // The script view's rows come with the script view; until then it shows none.
         e->Kind = 1;
-        e->ItemIndex = 0;
-        e->TopIndex = 0;
+        e->ItemIndex = Memo->SelectedRow();
+        e->TopIndex = Memo->TopRow();
     } else {
         e->Kind = 2;
     }
@@ -244,7 +244,11 @@ void TfntVorkul::RestorePosition(const TPredInfo& Entry) {
         ~TTail() { f = false; }
     } tail{FInTail};
     nbView->setCurrentIndex(page);
-    // Kind 1 also sets the script view's rows and debugger buttons once that view exists.
+    if (Entry.Kind == 1) { // the debugger's buttons follow with the debugger
+        Memo->SetTopRow(Entry.TopIndex);
+        Memo->SetSelectedRow(Entry.ItemIndex);
+        Memo->Repaint();
+    }
 }
 
 // One step back or forward: the newest entry of From is restored, and the position left

@@ -171,4 +171,36 @@ TEST_F(ScriptModelTest, AFaultyModelFileRaises) {
     EXPECT_FALSE(s.FObj->FLoaded);
 }
 
+TEST_F(ScriptModelTest, InitLevelObjectPlacesTheModel) {
+    add("GAME\\X\\M.FTL", model(2));
+    TModelCache cache;
+    TScriptObj s;
+    s.FTree = &Tree;
+    s.FScriptPath = "GAME\\X\\M.FTL";
+    s.FModelCache = &cache;
+    s.FPosition = {1, 2, 3};
+    s.FAngles = {0, 90, 0};
+    bool initialising = false;
+    const auto saved = LevelObjectRun;
+    LevelObjectRun = [&](TScriptObj& o) { // the first run loads the model
+        initialising = o.FInitialising;
+        o.LoadMesh();
+    };
+    s.InitLevelObject();
+    LevelObjectRun = saved;
+    EXPECT_TRUE(initialising);
+    EXPECT_FALSE(s.FInitialising);
+    EXPECT_TRUE(s.FInitialised);
+    EXPECT_EQ(s.FModelCache, nullptr);
+    const T3DObject& m = *s.FObj;
+    EXPECT_EQ(m.FRenderMode, rmCompiled);
+    EXPECT_FALSE(m.FLoadSounds);
+    EXPECT_EQ(m.FPivot.x, 1.0f);
+    EXPECT_TRUE(m.FTranslated && m.FRotated);
+    // Vertex 0 (the origin) stands at the position; vertex 1 (x = 1) turned by 90 degrees.
+    EXPECT_NEAR(m.FWorkVertices[0].Position.x, 1.0f, 1e-5);
+    EXPECT_NEAR(m.FWorkVertices[0].Position.z, 3.0f, 1e-5);
+    EXPECT_NEAR(std::abs(m.FWorkVertices[1].Position.z - 3.0f), 1.0f, 1e-4);
+}
+
 } // namespace

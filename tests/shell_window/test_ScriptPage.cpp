@@ -110,4 +110,25 @@ TEST_F(WindowTest, ScriptPageShowsTheMergedScript) {
     }
 }
 
+// Back returns to the script's rows as they were left: first visible row and caret row.
+TEST_F(WindowTest, HistoryKeepsTheScriptRows) {
+    TTestWindow& w = Start();
+    w.resize(1000, 400);
+    w.SelectNode(Node(SampleScript::Instance));
+    TScriptView& v = *w.Memo;
+    ASSERT_GT(v.RowCount(), v.VisibleRows());
+    v.SetTopRow(3);
+    v.SetSelectedRow(5);
+    w.PushPred(); // a jump the program makes
+    w.ProgramSelect(Node(SampleEntry::Tone));
+    ASSERT_EQ(w.PredList().size(), 1u);
+    EXPECT_EQ(w.PredList().front()->Kind, 1);
+    EXPECT_EQ(w.PredList().front()->ItemIndex, 5);
+    EXPECT_EQ(w.PredList().front()->TopIndex, 3);
+    w.imgPred_OnClick();
+    EXPECT_EQ(w.ActivePage(), pgScript);
+    EXPECT_EQ(v.TopRow(), 3);
+    EXPECT_EQ(v.SelectedRow(), 5);
+}
+
 } // namespace
