@@ -19,7 +19,7 @@ namespace {
 
 // Offsets and sizes are signed 32-bit fields in the tree: archives stay below 2 GB.
 constexpr uint64_t MaxPakSize = 0x7FFFFFFF;
-constexpr size_t CopyChunk = 1 << 16;
+constexpr size_t CopyChunk = 1 << 20;
 
 struct TFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -456,13 +456,31 @@ void SaveToPak(TMemoryStream& Source, const std::string& PakFile, const std::str
     out.Write32(uint32_t(newT));
     std::vector<uint8_t> buf(CopyChunk);
     bool written = false;
+    // Kept blocks that follow each other in the old archive are copied as one run.
+    uint64_t runStart = 0, runSize = 0;
+    auto flush = [&] {
+        if (runSize) out.Copy(in.get(), runStart, runSize, buf);
+        runSize = 0;
+    };
     for (const TBlock& b : blocks) {
         if (!written && b.Old >= insertAt) {
+            flush();
             out.Write(bytes, size_t(count));
             written = true;
         }
-        if (!b.Drop) out.Copy(in.get(), b.Old, b.Size, buf);
+        if (b.Drop) {
+            flush();
+            continue;
+        }
+        if (runSize && runStart + runSize == b.Old) {
+            runSize += b.Size;
+        } else {
+            flush();
+            runStart = b.Old;
+            runSize = b.Size;
+        }
     }
+    flush();
     if (!written) out.Write(bytes, size_t(count));
     out.Write32(uint32_t(tableBytes.size()));
     out.Write(tableBytes.data(), tableBytes.size());

@@ -305,6 +305,10 @@ TKeyResult EditKeyDown(TScriptObj& S, TEditState& E, TEditKey Key, bool Shift, b
             }
             dropSelection(E, R);
             break;
+        case ekHome:
+        case ekEnd: // a plain caret move ends the selection, as the arrows' do
+            if (!Shift) dropSelection(E, R);
+            break;
         default: break;
         }
     }

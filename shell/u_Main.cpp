@@ -186,6 +186,7 @@ void TfntVorkul::BuildLayout() {
     Memo->ScriptSource = [this] { return FScript; };
     Memo->CaretBlinks = [this] { return ActivePage() == pgScript; };
     scriptBox->addWidget(Memo);
+    BuildScriptEditor();
 
     // Image page.
     auto* imageBox = new QVBoxLayout(tbBitmap);

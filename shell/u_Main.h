@@ -27,6 +27,9 @@ class QTreeView;
 class TArxTreeModel;
 class TScriptObj;
 class TScriptView;
+class ISaveDialog;
+class IInputQuery;
+struct TEditState;
 
 // Pages of nbView, in their order.
 enum TPageIndex { pgInfo = 0, pgImage = 1, pgScript = 2, pg3D = 3, pgSound = 4 };
@@ -48,6 +51,8 @@ struct TStartOptions {
     IShellOpener* Opener = nullptr;        // none: the desktop's handler
     ITrash* Trash = nullptr;               // none: the freedesktop trash
     IFolderDialog* FolderDialog = nullptr; // none: the Qt folder dialog
+    ISaveDialog* SaveDialog = nullptr;     // none: the Qt save dialog
+    IInputQuery* InputQuery = nullptr;     // none: the Qt input dialog
 };
 
 // The version text of the build: four numbers joined by ".".
@@ -130,6 +135,28 @@ public:
     const TPredList& PredList() const { return FPredList; }
     const TPredList& NextList() const { return FNextList; }
 
+    // ---- the script editor, the Script page's menus and find, saving scripts ----
+    // (u_MainEdit.cpp, u_MainSave.cpp)
+    bool MemoKeyDown(QKeyEvent* Event); // true: the key was the editor's
+    void CopySelection();
+    void CutSelection();
+    void PasteClipboard();
+    void popScriptPopup();
+    void mnuGotoEventClick(QAction* Sender);
+    void mnuGotoLabelClick(QAction* Sender);
+    void mnuFindNextClick();
+    void FindText();
+    void FindNext();
+    void SelectWord();
+    void imgSaveClick(); // "Save to file ..."
+    void imgPakClick();  // "Compress to Pak ..."
+    // The view's editing state, and back.
+    void GetEditState(TEditState& E) const;
+    void SetEditState(const TEditState& E);
+    // The debugger's keys (a TEditCommand: Ctrl+F2, F4, F5, F8, F9); false: no caret repaint.
+    std::function<bool(int Command)> OnDebuggerKey;
+    std::string FFindText;
+
     // Selects a node as the program does (runs the dispatch).
     void SelectNode(TTreeNode* Node);
     TTreeNode* SelectedNode() const;
@@ -166,6 +193,18 @@ public:
     QMenu* mnuTeleport = nullptr; // "Teleport to"
     QWidget* Panel1 = nullptr;     // the Script page's toolbar
     TScriptView* Memo = nullptr;   // the script view
+    QMenu* popScript = nullptr;    // the script view's popup menu
+    QMenu* mnuScriptEvent = nullptr; // "Goto Event"
+    QMenu* mnuScriptLabel = nullptr; // "Goto Label"
+    QAction* mnuFindNext = nullptr;
+    QAction* mnuF6 = nullptr; // "Set cursor here (F6)"
+    QLabel* imgSave = nullptr;
+    QLabel* imgPak = nullptr;
+    QLabel* imgCut = nullptr;
+    QLabel* imgCopy = nullptr;
+    QLabel* imgPaste = nullptr;
+    QLabel* imgFind = nullptr;
+    QLabel* imgNext = nullptr;
     QTimer* timerBlink = nullptr;
     QTimer* FPSTimer = nullptr; // pnlOgl's
     QMenu* popoTV = nullptr;
@@ -212,6 +251,7 @@ private:
     void InitScriptViewState();
     void LoadGutterGlyphs();
     void LoadToolbarPictures();
+    void BuildScriptEditor(); // the editor's toolbar images, popScript and the view's hooks
     void SetTextureTree();
     // ---- FormClose and its steps ----
     void FormClose();

@@ -113,6 +113,8 @@ const TEditCase kCases[] = {
     {"Shift+End selects to the end", {"abcd"}, 2, 0, 1, {}, -1, "S-End", {"abcd"}, 0, 4,
      {true, 1, 0, 4, 0}, -1},
     {"Ctrl+End goes to the last row", {"a", "bcd"}, 2, 0, 0, {}, -1, "C-End", {"a", "bcd"}, 1, 3, {}, -1},
+    {"Home ends a selection", {"abcd"}, 2, 0, 3, {true, 1, 0, 3, 0}, -1, "Home 'x'", {"xabcd"}, 0, 1,
+     {false, 1, 0, 3, 0}, -1},
     {"Shift+Left extends a selection", {"abcd"}, 2, 0, 3, {}, -1, "S-Left S-Left", {"abcd"}, 0, 1,
      {true, 3, 0, 1, 0}, -1},
     {"Left drops a selection", {"abcd"}, 2, 0, 3, {true, 1, 0, 3, 0}, -1, "Left", {"abcd"}, 0, 2,
