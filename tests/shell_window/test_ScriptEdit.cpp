@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTreeView>
 #include <cstdlib>
 
@@ -196,6 +197,17 @@ TEST_F(WindowTest, ScriptIsEditedFoundInAndSaved) {
         QTest::keyClick(&v, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
         QApplication::processEvents();
         w.grab().save(shot);
+        // The popup with its Goto Event menu open, as the screen shows it.
+        v.FMouseRow = rowOf(again, "  GOSUB talk");
+        v.FCaretCol = 9;
+        w.popScriptPopup();
+        w.popScript->popup(w.Memo->mapToGlobal(QPoint(300, 300)));
+        QTest::qWait(200);
+        w.popScript->setActiveAction(w.mnuScriptEvent->menuAction());
+        QTest::keyClick(w.popScript, Qt::Key_Right);
+        QTest::qWait(400);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString(shot) + ".popup.png");
+        w.popScript->hide();
     }
 }
 
