@@ -11,8 +11,10 @@
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,7 @@ void BM_ScrollTopToBottom(benchmark::State& state) {
     const int page = b.View.verticalScrollBar()->pageStep();
     double slowest = 0;
     int pages = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         for (int top = 0; top <= b.View.verticalScrollBar()->maximum(); top += page) {
             b.View.SetTopRow(top);
@@ -90,12 +93,17 @@ void BM_ScrollTopToBottom(benchmark::State& state) {
                 b.View.PaintRows(p);
             }
             const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
             slowest = std::max(slowest, ms);
+            times.push_back(ms);
             ++pages;
         }
     }
+    std::sort(times.begin(), times.end());
     state.counters["slowest_page_ms"] = slowest;
+    state.counters["median_page_ms"] = times[times.size() / 2];
+    state.counters["p99_page_ms"] = times[times.size() * 99 / 100];
     state.counters["pages"] = double(pages) / double(state.iterations());
     state.counters["rows"] = b.View.RowCount();
 }

@@ -75,7 +75,6 @@ private:
     std::map<std::string, std::unique_ptr<TMemoryStream>> FItems;
 };
 
-
 class TScriptObj;
 // Shows a bare FTL entry: the object stands for the entry itself (no script name, the entry's
 // path), its variables and animation table are emptied, and the entry's model is loaded.
@@ -159,8 +158,8 @@ public:
     std::vector<std::string> FTypes;     // SETOBJECTTYPE types
     TArxTree* FTree = nullptr;
     IScriptMemo* FMemo = nullptr; // the view showing the rows (not owned)
-    std::string FScriptName; // entry name without extension; empty for a bare model entry
-    std::string FScriptPath; // tree path of the script entry, or of the FTL entry
+    std::string FScriptName;      // entry name without extension; empty for a bare model entry
+    std::string FScriptPath;      // tree path of the script entry, or of the FTL entry
     std::string FInstanceName;
     TTreeNode* FNode = nullptr;
     TArx_Level* FLevel = nullptr; // the level owning the object (not owned)

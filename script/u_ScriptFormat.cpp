@@ -41,8 +41,16 @@ bool isDigit(char c) {
 
 bool isVariablePrefix(char c) {
     switch (uint8_t(c)) {
-    case '#': case '&': case '@': case '^': case '~': case 0xA3: case 0xA7: return true;
-    default: return false;
+    case '#':
+    case '&':
+    case '@':
+    case '^':
+    case '~':
+    case 0xA3:
+    case 0xA7:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -67,8 +75,20 @@ void link(TASL_Fonte& F, TASL_String& S, uint8_t Kind, int16_t Cursor, bool Unde
 
 // The command words the rules know, found by length first.
 enum TKeyword {
-    kwOther, kwGoto, kwReplaceMe, kwGosub, kwInventory, kwSkin, kwPlay, kwAmbiance, kwTweak,
-    kwSet, kwUseMesh, kwLoadAnim, kwTweakPart, kwBold
+    kwOther,
+    kwGoto,
+    kwReplaceMe,
+    kwGosub,
+    kwInventory,
+    kwSkin,
+    kwPlay,
+    kwAmbiance,
+    kwTweak,
+    kwSet,
+    kwUseMesh,
+    kwLoadAnim,
+    kwTweakPart,
+    kwBold
 };
 
 TKeyword keywordOf(std::string_view T) {
@@ -78,27 +98,44 @@ TKeyword keywordOf(std::string_view T) {
     };
     static constexpr TWord k2[] = {{"IF", kwBold}};
     static constexpr TWord k3[] = {{"SET", kwSet}, {"ALL", kwTweakPart}};
-    static constexpr TWord k4[] = {{"GOTO", kwGoto}, {"SKIN", kwSkin}, {"PLAY", kwPlay},
+    static constexpr TWord k4[] = {{"GOTO", kwGoto},      {"SKIN", kwSkin},      {"PLAY", kwPlay},
                                    {"HEAD", kwTweakPart}, {"LEGS", kwTweakPart}, {"ELSE", kwBold}};
-    static constexpr TWord k5[] = {{"GOSUB", kwGosub}, {"TWEAK", kwTweak}, {"LOWER", kwTweakPart},
-                                   {"TORSO", kwTweakPart}};
+    static constexpr TWord k5[] = {
+        {"GOSUB", kwGosub}, {"TWEAK", kwTweak}, {"LOWER", kwTweakPart}, {"TORSO", kwTweakPart}};
     static constexpr TWord k6[] = {{"ACCEPT", kwBold}, {"RETURN", kwBold}};
     static constexpr TWord k7[] = {{"USEMESH", kwUseMesh}};
-    static constexpr TWord k8[] = {{"AMBIANCE", kwAmbiance}, {"USE_MESH", kwUseMesh},
-                                   {"LOADANIM", kwLoadAnim}};
-    static constexpr TWord k9[] = {{"REPLACEME", kwReplaceMe}, {"INVENTORY", kwInventory},
-                                   {"LOAD_ANIM", kwLoadAnim}};
+    static constexpr TWord k8[] = {
+        {"AMBIANCE", kwAmbiance}, {"USE_MESH", kwUseMesh}, {"LOADANIM", kwLoadAnim}};
+    static constexpr TWord k9[] = {
+        {"REPLACEME", kwReplaceMe}, {"INVENTORY", kwInventory}, {"LOAD_ANIM", kwLoadAnim}};
     std::span<const TWord> words;
     switch (T.size()) {
-    case 2: words = k2; break;
-    case 3: words = k3; break;
-    case 4: words = k4; break;
-    case 5: words = k5; break;
-    case 6: words = k6; break;
-    case 7: words = k7; break;
-    case 8: words = k8; break;
-    case 9: words = k9; break;
-    default: return kwOther;
+    case 2:
+        words = k2;
+        break;
+    case 3:
+        words = k3;
+        break;
+    case 4:
+        words = k4;
+        break;
+    case 5:
+        words = k5;
+        break;
+    case 6:
+        words = k6;
+        break;
+    case 7:
+        words = k7;
+        break;
+    case 8:
+        words = k8;
+        break;
+    case 9:
+        words = k9;
+        break;
+    default:
+        return kwOther;
     }
     const char first = UpperChar(T[0]);
     for (const TWord& w : words)
@@ -158,10 +195,15 @@ void applyRules(std::string_view T, std::string_view Line, int Index, TCommandSt
         return;
     }
     switch (T[0]) { // 7
-    case '(': case ')': case '<': case '=': case '>':
+    case '(':
+    case ')':
+    case '<':
+    case '=':
+    case '>':
         F.Color = clScriptRed;
         return;
-    default: break;
+    default:
+        break;
     }
     if (T[0] == '"' || isDigit(T[0])) { // 8
         F.Color = T[0] == '"' ? clScriptGreen : clScriptNavy;
@@ -243,24 +285,31 @@ struct TTokenClasses {
     }
 };
 const TTokenClasses kClasses;
+
+// The end of the token that starts at P (P < End).
+inline const char* tokenEnd(const char* P, const char* End) {
+    const char c = *P;
+    const char* e = P + 1;
+    if (c == '"') {
+        while (e < End && *e != '"') ++e;
+        return e < End ? e + 1 : End;
+    }
+    const uint8_t cls = kClasses.Of[uint8_t(c)];
+    if (cls == 1) {
+        while (e < End && kClasses.Of[uint8_t(*e)] == 1) ++e;
+    } else if (cls == 2) {
+        while (e < End && *e == c) ++e;
+    } else {
+        while (e < End && kClasses.Of[uint8_t(*e)] == 0) ++e;
+    }
+    return e;
+}
+
 } // namespace
 
 std::string_view GetNextToken(std::string_view& Rest) {
     if (Rest.empty()) return {};
-    size_t n = 1;
-    const size_t size = Rest.size();
-    const char c = Rest[0];
-    const uint8_t cls = kClasses.Of[uint8_t(c)];
-    if (c == '"') {
-        const size_t close = Rest.find('"', 1);
-        n = close == std::string_view::npos ? size : close + 1;
-    } else if (cls == 1) {
-        while (n < size && kClasses.Of[uint8_t(Rest[n])] == 1) ++n;
-    } else if (cls == 2) {
-        while (n < size && Rest[n] == c) ++n;
-    } else {
-        while (n < size && kClasses.Of[uint8_t(Rest[n])] == 0) ++n;
-    }
+    const size_t n = size_t(tokenEnd(Rest.data(), Rest.data() + Rest.size()) - Rest.data());
     const std::string_view token = Rest.substr(0, n);
     Rest.remove_prefix(n);
     return token;
@@ -278,7 +327,12 @@ int TScriptObj::ColumnWidth() const {
 void TScriptObj::FormatLine(int Index, bool Display) {
     if (Index < 0 || Index >= LineCount()) return;
     TScriptLine& line = FLines[size_t(Index)];
-    const bool blank = trimmed(line.Text).empty();
+    bool blank = true;
+    for (const char c : line.Text)
+        if (!isBlank(c)) {
+            blank = false;
+            break;
+        }
     if (!Display) {
         if (!line.Obj && !blank) line.Obj.emplace();
         return;
@@ -299,12 +353,17 @@ void TScriptObj::FormatLine(int Index, bool Display) {
     if (FTokens.size() < text.size()) FTokens.resize(text.size()); // never more than bytes
     std::string_view* const tokenAt = FTokens.data();
     size_t tokenCount = 0;
-    for (std::string_view r = text; !r.empty();) tokenAt[tokenCount++] = GetNextToken(r);
+    for (const char *p = text.data(), *end = p + text.size(); p < end;) {
+        const char* e = tokenEnd(p, end);
+        tokenAt[tokenCount++] = std::string_view(p, size_t(e - p));
+        p = e;
+    }
     const std::span<const std::string_view> tokens(tokenAt, tokenCount);
     TASL_Ligne& obj = line.Obj.emplace(&FItemMemory);
     obj.Inherited = inherited;
     obj.BreakPoint = breakPoint;
-    obj.Items.reserve(inherited ? tokens.size() : 2 * tokens.size()); // arena space costs nothing untouched
+    obj.Items.reserve(inherited ? tokens.size()
+                                : 2 * tokens.size()); // arena space costs nothing untouched
     TCommandState state;
     int32_t x = 0;
     TASL_Fonte last;

@@ -13,14 +13,14 @@
 #include <vector>
 
 // Colours as 0xRRGGBB.
-constexpr uint32_t clScriptText = 0x000000;  // the view font's colour (window text)
-constexpr uint32_t clScriptGrey = 0x808080;  // comments
-constexpr uint32_t clScriptBlue = 0x0000FF;  // labels and jump targets
-constexpr uint32_t clScriptNavy = 0x000080;  // events, braces, numbers, plain SET values
-constexpr uint32_t clScriptGreen = 0x008000; // quoted strings
+constexpr uint32_t clScriptText = 0x000000;      // the view font's colour (window text)
+constexpr uint32_t clScriptGrey = 0x808080;      // comments
+constexpr uint32_t clScriptBlue = 0x0000FF;      // labels and jump targets
+constexpr uint32_t clScriptNavy = 0x000080;      // events, braces, numbers, plain SET values
+constexpr uint32_t clScriptGreen = 0x008000;     // quoted strings
 constexpr uint32_t clScriptDarkGreen = 0x004000; // localisation keys and file links
-constexpr uint32_t clScriptRed = 0xFF0000;   // operators
-constexpr uint32_t clScriptPurple = 0x800080; // variables and SET targets
+constexpr uint32_t clScriptRed = 0xFF0000;       // operators
+constexpr uint32_t clScriptPurple = 0x800080;    // variables and SET targets
 
 // Font styles of a marker (bits).
 constexpr uint8_t fsBold = 1;
@@ -28,8 +28,8 @@ constexpr uint8_t fsItalic = 2;
 constexpr uint8_t fsUnderline = 4;
 
 // Cursors shown over a token.
-constexpr int16_t crDefault = 0;    // the view's normal cursor
-constexpr int16_t crNone = -1;      // no cursor: the hover preview takes its place
+constexpr int16_t crDefault = 0;     // the view's normal cursor
+constexpr int16_t crNone = -1;       // no cursor: the hover preview takes its place
 constexpr int16_t crHandPoint = -21; // a double-click follows the link
 
 // What a token names elsewhere in the game's data.
@@ -82,7 +82,8 @@ public:
 
     bool Inherited = false;  // the line came from the inherited script
     bool BreakPoint = false; // a breakpoint is set on the line
-    std::pmr::vector<TASL_Item> Items; // markers and tokens in drawing order (inherited: tokens only)
+    std::pmr::vector<TASL_Item>
+        Items; // markers and tokens in drawing order (inherited: tokens only)
 };
 
 // The memory of a script's line objects' items: blocks handed out in order and taken back

@@ -5,6 +5,7 @@
 #include "archive/u_PakTree.h"
 #include "platform/Text1252.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,13 +25,19 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-// The trimmed text begins with Prefix (given in upper case), compared in ASCII upper case.
+// The trimmed text begins with Prefix (given in upper case, not ending in a blank unless
+// more follows), compared in ASCII upper case. Only the left end needs trimming: a prefix
+// that ends in a blank also needs a non-blank after it.
 bool trimmedStartsWith(std::string_view Text, std::string_view Prefix) {
-    const std::string_view t = trimmed(Text);
-    if (t.size() < Prefix.size()) return false;
+    size_t b = 0;
+    while (b < Text.size() && isBlank(Text[b])) ++b;
+    if (Text.size() - b < Prefix.size()) return false;
     for (size_t i = 0; i < Prefix.size(); ++i)
-        if (UpperChar(t[i]) != Prefix[i]) return false;
-    return true;
+        if (UpperChar(Text[b + i]) != Prefix[i]) return false;
+    if (!isBlank(Prefix.back())) return true;
+    for (size_t i = b + Prefix.size(); i < Text.size(); ++i)
+        if (!isBlank(Text[i])) return true;
+    return false;
 }
 
 bool contains(std::string_view s, char c) {
@@ -128,12 +135,16 @@ bool mayBeHeader(std::string_view Text) {
 // map with path compression keeps the walks over them linear.
 class TMerge {
 public:
-    TMerge(TScriptLines& Inherited, size_t OwnCount) : FInh(Inherited) {
+    // The merged lines go into Out (emptied; its storage is reused).
+    TMerge(TScriptLines& Inherited, size_t OwnCount, TScriptLines& Out)
+        : FInh(Inherited), FOut(Out) {
+        FOut.clear();
         const size_t n = FInh.size();
         FNext.resize(n + 1);
         for (size_t i = 0; i <= n; ++i) FNext[i] = int(i);
         for (size_t i = 0; i < n; ++i)
-            if (mayBeHeader(FInh[i].Text)) FInhKeys[NormalizeHeader(FInh[i].Text)].Lines.push_back(int(i));
+            if (mayBeHeader(FInh[i].Text))
+                FInhKeys[NormalizeHeader(FInh[i].Text)].Lines.push_back(int(i));
         FOut.reserve(n + OwnCount);
     }
 
@@ -192,9 +203,9 @@ public:
     }
 
     // The merged lines: the front part, then the inherited lines still in place.
-    TScriptLines Result() {
-        for (int i = live(0); i < end(); i = live(i + 1)) FOut.push_back(std::move(FInh[size_t(i)]));
-        return std::move(FOut);
+    void Finish() {
+        for (int i = live(0); i < end(); i = live(i + 1))
+            FOut.push_back(std::move(FInh[size_t(i)]));
     }
 
 private:
@@ -251,7 +262,7 @@ private:
     }
 
     TScriptLines& FInh;
-    TScriptLines FOut;
+    TScriptLines& FOut;
     std::vector<int> FNext;
     std::unordered_map<std::string, TKeyLines> FInhKeys;
     std::unordered_set<std::string> FOutKeys;
@@ -264,15 +275,18 @@ private:
 
 } // namespace
 
-void MergeInheritedScript(TScriptLines& Lines, std::vector<std::string>& Own) {
-    if (Lines.empty()) {
-        Lines.reserve(Own.size());
-        for (std::string& s : Own) Lines.emplace_back(std::move(s));
-        return;
-    }
-    TMerge merge(Lines, Own.size());
+namespace {
+void mergeInto(TScriptLines& Inherited, std::vector<std::string>& Own, TScriptLines& Out) {
+    TMerge merge(Inherited, Own.size(), Out);
     merge.Run(Own);
-    Lines = merge.Result();
+    merge.Finish();
+}
+} // namespace
+
+void MergeInheritedScript(TScriptLines& Lines, std::vector<std::string>& Own) {
+    TScriptLines inherited = std::move(Lines);
+    Lines.clear();
+    mergeInto(inherited, Own, Lines);
 }
 
 // ---- loading ----
@@ -294,12 +308,16 @@ TTreeNode* TScriptObj::FindInheritedNode(const std::string& Path) const {
 }
 
 namespace {
-void readLines(TTreeNode* Node, std::vector<std::string>& Lines) {
+// Reads a node's text into lines; with Tabs the tabs become spaces first (in one pass over
+// the bytes rather than one per line).
+void readLines(TTreeNode* Node, std::vector<std::string>& Lines, bool Tabs) {
     TMemoryStream stream;
     ScriptNodeReader(stream, Node);
-    SplitScriptLines(std::string_view(reinterpret_cast<const char*>(stream.Memory()),
-                                      size_t(stream.Size())),
-                     Lines);
+    if (Tabs)
+        std::replace(stream.Bytes().begin(), stream.Bytes().end(), uint8_t('\t'), uint8_t(' '));
+    SplitScriptLines(
+        std::string_view(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())),
+        Lines);
 }
 } // namespace
 
@@ -328,23 +346,23 @@ void TScriptObj::LoadScript(TTreeNode* Node, TScriptCache* Cache, bool Display, 
         }
         if (!cached) {
             if (TTreeNode* inh = FindInheritedNode(path)) {
-                readLines(inh, inherited);
+                readLines(inh, inherited, !Cache); // the cache keeps the lines as read
                 if (Cache) (*Cache)[path] = inherited;
             }
         }
-        FLines.reserve(inherited.size());
+        TScriptLines inheritedLines;
+        inheritedLines.reserve(inherited.size());
         for (std::string& s : inherited) {
-            ReplaceTabs(s);
-            TScriptLine& line = FLines.emplace_back(std::move(s));
+            if (Cache) ReplaceTabs(s);
+            TScriptLine& line = inheritedLines.emplace_back(std::move(s));
             line.Obj.emplace();
             line.Obj->Inherited = true;
         }
         inherited = {};
 
         std::vector<std::string> own;
-        if (!Node->IsFolder()) readLines(Node, own);
-        for (std::string& s : own) ReplaceTabs(s);
-        MergeInheritedScript(FLines, own);
+        if (!Node->IsFolder()) readLines(Node, own, true);
+        mergeInto(inheritedLines, own, FLines); // into the lines' storage of the last load
     } catch (...) {
         // Nothing partial stays: no lines to show or save, no node to save them to.
         ClearScript();

@@ -144,7 +144,11 @@ TScriptView::TScriptView(QWidget* Parent) : QAbstractScrollArea(Parent) {
 void TScriptView::SetRowCount(int Count) {
     FRowCount = std::max(0, Count);
     if (FSelectedRow >= FRowCount) FSelectedRow = FRowCount - 1;
-    if (FRowCount == 0) FSelectedRow = -1;
+    if (FRowCount == 0) { // emptied for another script: nothing of the old one stays selected
+        FSelectedRow = -1;
+        FSelActive = false;
+        FWordSelected = false;
+    }
     updateScrollBar();
     viewport()->update();
 }
@@ -306,7 +310,8 @@ void TScriptView::DrawLine(QPainter& P, int Line, const QRect& Rect, bool Select
         const QColor hl = pal.color(QPalette::Highlight);
         auto colX = [&](int c) { return xt + c * w; };
         if (l1 == l2) {
-            if (Line == l1 && c1 != c2) P.fillRect(QRect(QPoint(colX(c1), y0), QPoint(colX(c2) - 1, y1 - 1)), hl);
+            if (Line == l1 && c1 != c2)
+                P.fillRect(QRect(QPoint(colX(c1), y0), QPoint(colX(c2) - 1, y1 - 1)), hl);
         } else if (l1 < Line && Line < l2) {
             P.fillRect(text, hl);
         } else if (Line == l1) {
@@ -368,8 +373,9 @@ void TScriptView::DrawLine(QPainter& P, int Line, const QRect& Rect, bool Select
                 if (const TASL_Fonte* f = std::get_if<TASL_Fonte>(&item)) {
                     flushRun(P, style, QColor());
                     style = f->Style;
-                    P.setPen(white ? QColor(Qt::white)
-                                   : f->Color == clScriptText ? textColor : rgb(f->Color));
+                    P.setPen(white                      ? QColor(Qt::white)
+                             : f->Color == clScriptText ? textColor
+                                                        : rgb(f->Color));
                     continue;
                 }
                 const TASL_String& t = std::get<TASL_String>(item);
@@ -474,9 +480,15 @@ void TScriptView::mouseMoveEvent(QMouseEvent* Event) {
     if (!s || row >= FRowCount) return;
     const int line = s->LineOfRow(row);
     switch (s->GetCursorAt(line, x - TextLeft)) {
-    case crHandPoint: viewport()->setCursor(Qt::PointingHandCursor); break;
-    case crNone: viewport()->setCursor(Qt::BlankCursor); break;
-    default: viewport()->setCursor(Qt::ArrowCursor); break;
+    case crHandPoint:
+        viewport()->setCursor(Qt::PointingHandCursor);
+        break;
+    case crNone:
+        viewport()->setCursor(Qt::BlankCursor);
+        break;
+    default:
+        viewport()->setCursor(Qt::ArrowCursor);
+        break;
     }
     if (OnShowLinkHint) OnShowLinkHint(line, x - TextLeft, Event->globalPosition().toPoint());
 }
@@ -509,13 +521,27 @@ void TScriptView::keyPressEvent(QKeyEvent* Event) {
     const int page = std::max(1, viewport()->height() / RowHeight);
     int row = FSelectedRow;
     switch (Event->key()) {
-    case Qt::Key_Up: row = row < 0 ? 0 : row - 1; break;
-    case Qt::Key_Down: row = row < 0 ? 0 : row + 1; break;
-    case Qt::Key_PageUp: row = (row < 0 ? 0 : row) - page; break;
-    case Qt::Key_PageDown: row = (row < 0 ? 0 : row) + page; break;
-    case Qt::Key_Home: row = 0; break;
-    case Qt::Key_End: row = FRowCount - 1; break;
-    default: QAbstractScrollArea::keyPressEvent(Event); return;
+    case Qt::Key_Up:
+        row = row < 0 ? 0 : row - 1;
+        break;
+    case Qt::Key_Down:
+        row = row < 0 ? 0 : row + 1;
+        break;
+    case Qt::Key_PageUp:
+        row = (row < 0 ? 0 : row) - page;
+        break;
+    case Qt::Key_PageDown:
+        row = (row < 0 ? 0 : row) + page;
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        break;
+    case Qt::Key_End:
+        row = FRowCount - 1;
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(Event);
+        return;
     }
     if (FRowCount == 0) return;
     row = std::clamp(row, 0, FRowCount - 1);

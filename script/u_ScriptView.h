@@ -76,8 +76,8 @@ public:
     bool FGutterPress = false;
 
     // ---- what other parts of the Script page answer ----
-    std::function<bool()> CaretBlinks;             // the Script page is active
-    std::function<void()> OnUpdateDebugButtons;    // the toolbar pictures for the caret row
+    std::function<bool()> CaretBlinks;          // the Script page is active
+    std::function<void()> OnUpdateDebugButtons; // the toolbar pictures for the caret row
     std::function<void(int Line, int X, QPoint Global)> OnShowLinkHint;
     std::function<bool(int Line, int X, QPoint Global)> OnFollowLink; // true: a link followed
     std::function<void()> OnSelectWord;
@@ -115,7 +115,7 @@ private:
     QFont FFonts[8]; // the view's font in every combination of bold, italic, underline
     TStyleGlyphs FGlyphs[8];
     int FAscent = 0, FTextHeight = 0;
-    QList<quint32> FRunGlyphs;  // reused by drawRun
+    QList<quint32> FRunGlyphs; // reused by drawRun
     QList<QPointF> FRunPoints;
     bool FDoubleClick = false; // the press is the second of a double-click
     bool FPressed = false;

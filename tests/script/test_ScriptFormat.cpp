@@ -40,9 +40,9 @@ std::vector<TTok> tokens(const std::string& Line) {
     return r;
 }
 
-constexpr uint32_t D = clScriptText, GREY = clScriptGrey, BLUE = clScriptBlue,
-                   NAVY = clScriptNavy, GREEN = clScriptGreen, DG = clScriptDarkGreen,
-                   RED = clScriptRed, PURPLE = clScriptPurple;
+constexpr uint32_t D = clScriptText, GREY = clScriptGrey, BLUE = clScriptBlue, NAVY = clScriptNavy,
+                   GREEN = clScriptGreen, DG = clScriptDarkGreen, RED = clScriptRed,
+                   PURPLE = clScriptPurple;
 constexpr uint8_t B = fsBold, I = fsItalic, U = fsUnderline;
 constexpr int16_t HAND = crHandPoint, NONE = crNone;
 
@@ -52,39 +52,75 @@ struct TFormatCase {
 };
 
 const std::vector<TFormatCase> kCases = {
-    {"SET \xA7" "count 1", {{"SET", D, 0, 0, 0}, {"\xA7" "count", PURPLE, 0, NONE, 9}, {"1", NAVY, 0, 0, 0}}},
-    {"SET -A x 5", {{"SET", D, 0, 0, 0}, {"-A", PURPLE, 0, NONE, 9}, {"x", NAVY, 0, 0, 0}, {"5", NAVY, 0, 0, 0}}},
-    {"set $name \"Bob\"", {{"set", D, 0, 0, 0}, {"$name", PURPLE, 0, NONE, 9}, {"\"Bob\"", GREEN, 0, 0, 0}}},
+    {"SET \xA7"
+     "count 1",
+     {{"SET", D, 0, 0, 0},
+      {"\xA7"
+       "count",
+       PURPLE, 0, NONE, 9},
+      {"1", NAVY, 0, 0, 0}}},
+    {"SET -A x 5",
+     {{"SET", D, 0, 0, 0}, {"-A", PURPLE, 0, NONE, 9}, {"x", NAVY, 0, 0, 0}, {"5", NAVY, 0, 0, 0}}},
+    {"set $name \"Bob\"",
+     {{"set", D, 0, 0, 0}, {"$name", PURPLE, 0, NONE, 9}, {"\"Bob\"", GREEN, 0, 0, 0}}},
     {"ON INIT {", {{"ON", NAVY, B, 0, 0}, {"INIT", NAVY, B, 0, 0}, {"{", NAVY, B, 0, 0}}},
-    {"ON MAIN // x", {{"ON", NAVY, B, 0, 0}, {"MAIN", NAVY, B, 0, 0}, {"//", GREY, I, 0, 0}, {"x", GREY, I, 0, 0}}},
+    {"ON MAIN // x",
+     {{"ON", NAVY, B, 0, 0}, {"MAIN", NAVY, B, 0, 0}, {"//", GREY, I, 0, 0}, {"x", GREY, I, 0, 0}}},
     {"GOTO loop", {{"GOTO", D, B, 0, 0}, {"loop", BLUE, B, HAND, 1}}},
-    {"gosub sub1 ACCEPT", {{"gosub", D, B, 0, 0}, {"sub1", BLUE, B, HAND, 1}, {"ACCEPT", D, B, 0, 0}}},
+    {"gosub sub1 ACCEPT",
+     {{"gosub", D, B, 0, 0}, {"sub1", BLUE, B, HAND, 1}, {"ACCEPT", D, B, 0, 0}}},
     {">>loop // top", {{">>loop", BLUE, B, 0, 0}, {"//", GREY, I, 0, 0}, {"top", GREY, I, 0, 0}}},
     {">>two words", {{">>two", BLUE, B, 0, 0}, {"words", BLUE, B, 0, 0}}},
     {"x//y", {{"x//y", D, 0, 0, 0}}},
-    {"// only a comment", {{"//", GREY, I, 0, 0}, {"only", GREY, I, 0, 0}, {"a", GREY, I, 0, 0}, {"comment", GREY, I, 0, 0}}},
+    {"// only a comment",
+     {{"//", GREY, I, 0, 0},
+      {"only", GREY, I, 0, 0},
+      {"a", GREY, I, 0, 0},
+      {"comment", GREY, I, 0, 0}}},
     {"SPEAK [goblin_hello]", {{"SPEAK", D, 0, 0, 0}, {"[goblin_hello]", DG, U, NONE, 2}}},
     {"IF (\xA3name == \"a\") ACCEPT",
-     {{"IF", D, B, 0, 0}, {"(", RED, 0, 0, 0}, {"\xA3name", PURPLE, 0, NONE, 9}, {"==", RED, 0, 0, 0},
-      {"\"a\"", GREEN, 0, 0, 0}, {")", RED, 0, 0, 0}, {"ACCEPT", D, B, 0, 0}}},
-    {"IF ((#a > 2))", {{"IF", D, B, 0, 0}, {"((", RED, 0, 0, 0}, {"#a", PURPLE, 0, NONE, 9}, {">", RED, 0, 0, 0},
-      {"2", NAVY, 0, 0, 0}, {"))", RED, 0, 0, 0}}},
+     {{"IF", D, B, 0, 0},
+      {"(", RED, 0, 0, 0},
+      {"\xA3name", PURPLE, 0, NONE, 9},
+      {"==", RED, 0, 0, 0},
+      {"\"a\"", GREEN, 0, 0, 0},
+      {")", RED, 0, 0, 0},
+      {"ACCEPT", D, B, 0, 0}}},
+    {"IF ((#a > 2))",
+     {{"IF", D, B, 0, 0},
+      {"((", RED, 0, 0, 0},
+      {"#a", PURPLE, 0, NONE, 9},
+      {">", RED, 0, 0, 0},
+      {"2", NAVY, 0, 0, 0},
+      {"))", RED, 0, 0, 0}}},
     {"$text plain", {{"$text", D, 0, 0, 0}, {"plain", D, 0, 0, 0}}},
     {"SPEAK \"open quote", {{"SPEAK", D, 0, 0, 0}, {"\"open quote", GREEN, 0, 0, 0}}},
     {"PLAY -l sound", {{"PLAY", D, 0, 0, 0}, {"-l", D, 0, 0, 0}, {"sound", DG, U, NONE, 5}}},
     {"PLAY \"door\" 2", {{"PLAY", D, 0, 0, 0}, {"\"door\"", DG, U, NONE, 5}, {"2", NAVY, 0, 0, 0}}},
     {"AMBIANCE amb_hum", {{"AMBIANCE", D, 0, 0, 0}, {"amb_hum", DG, U, NONE, 5}}},
     {"INVENTORY ADD \"sword\" 2",
-     {{"INVENTORY", D, 0, 0, 0}, {"ADD", D, 0, 0, 0}, {"\"sword\"", GREEN, 0, NONE, 3}, {"2", NAVY, 0, NONE, 3}}},
-    {"INVENTORY SKIN \"bag\"", {{"INVENTORY", D, 0, 0, 0}, {"SKIN", D, 0, 0, 0}, {"\"bag\"", GREEN, 0, NONE, 4}}},
+     {{"INVENTORY", D, 0, 0, 0},
+      {"ADD", D, 0, 0, 0},
+      {"\"sword\"", GREEN, 0, NONE, 3},
+      {"2", NAVY, 0, NONE, 3}}},
+    {"INVENTORY SKIN \"bag\"",
+     {{"INVENTORY", D, 0, 0, 0}, {"SKIN", D, 0, 0, 0}, {"\"bag\"", GREEN, 0, NONE, 4}}},
     {"TWEAK SKIN \"a\" \"b\" \"c\"",
-     {{"TWEAK", D, 0, 0, 0}, {"SKIN", D, 0, 0, 0}, {"\"a\"", DG, U, NONE, 6}, {"\"b\"", DG, U, NONE, 6},
+     {{"TWEAK", D, 0, 0, 0},
+      {"SKIN", D, 0, 0, 0},
+      {"\"a\"", DG, U, NONE, 6},
+      {"\"b\"", DG, U, NONE, 6},
       {"\"c\"", GREEN, 0, 0, 0}}},
-    {"TWEAK HEAD \"h2\"", {{"TWEAK", D, 0, 0, 0}, {"HEAD", D, 0, 0, 0}, {"\"h2\"", DG, U, HAND, 7}}},
-    {"USEMESH \"goblin\\goblin.teo\"", {{"USEMESH", D, 0, 0, 0}, {"\"goblin\\goblin.teo\"", DG, U, HAND, 7}}},
+    {"TWEAK HEAD \"h2\"",
+     {{"TWEAK", D, 0, 0, 0}, {"HEAD", D, 0, 0, 0}, {"\"h2\"", DG, U, HAND, 7}}},
+    {"USEMESH \"goblin\\goblin.teo\"",
+     {{"USEMESH", D, 0, 0, 0}, {"\"goblin\\goblin.teo\"", DG, U, HAND, 7}}},
     {"LOADANIM walk \"walk.tea\"",
      {{"LOADANIM", D, 0, 0, 0}, {"walk", D, 0, 0, 0}, {"\"walk.tea\"", DG, U, HAND, 8}}},
-    {"~x ^y @z &w", {{"~x", PURPLE, 0, NONE, 9}, {"^y", PURPLE, 0, NONE, 9}, {"@z", PURPLE, 0, NONE, 9},
+    {"~x ^y @z &w",
+     {{"~x", PURPLE, 0, NONE, 9},
+      {"^y", PURPLE, 0, NONE, 9},
+      {"@z", PURPLE, 0, NONE, 9},
       {"&w", PURPLE, 0, NONE, 9}}},
     {"accept", {{"accept", D, B, 0, 0}}},
 };
@@ -113,7 +149,8 @@ TEST(Format, PositionsAndMarkers) {
     std::vector<std::pair<int, int>> ownSpans;
     for (size_t i = 0; i < own.size(); ++i) {
         EXPECT_EQ(std::holds_alternative<TASL_Fonte>(own[i]), marker[i]) << i;
-        if (const auto* t = std::get_if<TASL_String>(&own[i])) ownSpans.push_back({t->XStart, t->XEnd});
+        if (const auto* t = std::get_if<TASL_String>(&own[i]))
+            ownSpans.push_back({t->XStart, t->XEnd});
     }
     EXPECT_EQ(ownSpans, spans);
     for (size_t i = 0; i < spans.size(); ++i) {

@@ -22,13 +22,15 @@ TEST(Load, SplitLines) {
 
 TEST_F(ScriptTreeTest, InstanceInheritsItsClassOneFolderUp) {
     Add("GRAPH\\NPC\\goblin_base\\GOBLIN_BASE.TXT", "not this one\r\n");
-    Add("GRAPH\\NPC\\goblin_base\\goblin_base.ASL", Crlf({"ON INIT {", "\tI1", "}", "ON HIT {", "}"}));
+    Add("GRAPH\\NPC\\goblin_base\\goblin_base.ASL",
+        Crlf({"ON INIT {", "\tI1", "}", "ON HIT {", "}"}));
     TTreeNode* own = Add("GRAPH\\NPC\\goblin_base\\goblin_base_0001\\goblin_base.asl",
                          Crlf({"ON INIT {", "O1", "}"}));
     Script.FCurLine = 7;
     Script.FEventName = "MAIN";
     Script.LoadScript(own, nullptr, true, true);
-    EXPECT_EQ(Marked(), (std::vector<std::string>{"ON INIT {", "* I1", "O1", "}", "*ON HIT {", "*}"}));
+    EXPECT_EQ(Marked(),
+              (std::vector<std::string>{"ON INIT {", "* I1", "O1", "}", "*ON HIT {", "*}"}));
     EXPECT_EQ(Script.FScriptName, "goblin_base");
     EXPECT_EQ(Script.FScriptPath, "GRAPH\\NPC\\goblin_base\\goblin_base_0001\\goblin_base.asl");
     EXPECT_EQ(Script.FNode, own);
@@ -115,11 +117,15 @@ TEST_F(ScriptTreeTest, CacheReadsTheInheritedScriptOnce) {
 
 TEST_F(ScriptTreeTest, ClearObjectEmptiesModelAndVariables) {
     TTreeNode* own = Add("G\\N\\k\\k.asl", Crlf({"X"}));
-    Script.SetVariable("\xA7" "a", "1");
+    Script.SetVariable("\xA7"
+                       "a",
+                       "1");
     Script.FObj->FMeshName = "m.teo";
     Script.FObj->SetAnimation("walk", "w.tea");
     Script.LoadScript(own, nullptr, false, false);
-    EXPECT_EQ(Script.GetVariable("\xA7" "A"), "1");
+    EXPECT_EQ(Script.GetVariable("\xA7"
+                                 "A"),
+              "1");
     Script.LoadScript(own, nullptr, true, true);
     EXPECT_TRUE(Script.FVariables.empty());
     EXPECT_TRUE(Script.FObj->FMeshName.empty());

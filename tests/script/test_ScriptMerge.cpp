@@ -57,9 +57,15 @@ const TMergeCase kCases[] = {
      {"ON INIT", "{", "O1", "}"},
      {"ON INIT", "{", "*I1", "O1", "}", "*{"}},
     {"an inherited block moves whole",
-     {"ON MAIN {", "IF (\xA7" "a == 1) {", "X", "}", "I2", "}"},
+     {"ON MAIN {",
+      "IF (\xA7"
+      "a == 1) {",
+      "X", "}", "I2", "}"},
      {"ON MAIN {", "O1", "}"},
-     {"ON MAIN {", "O1", "*IF (\xA7" "a == 1) {", "*X", "*}", "*I2", "}"}},
+     {"ON MAIN {", "O1",
+      "*IF (\xA7"
+      "a == 1) {",
+      "*X", "*}", "*I2", "}"}},
     {"an empty inherited event adds nothing",
      {"ON MAIN {", "}", "ON HIT {", "I", "}"},
      {"ON MAIN {", "O1", "}"},
@@ -93,13 +99,11 @@ TEST_P(MergeTable, Result) {
     EXPECT_EQ(merge(c.Inherited, c.Own), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Merge, MergeTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string n;
-                             for (const char* p = info.param.Name; *p; ++p)
-                                 n += std::isalnum(uint8_t(*p)) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Merge, MergeTable, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n;
+    for (const char* p = info.param.Name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
+    return n;
+});
 
 // Ill-formed fused events: whatever the merge makes of them, every own line stays, in its
 // order, and every inherited line is either kept or was a fused header or closing line.
@@ -109,7 +113,8 @@ TEST(Merge, IllFormedInputKeepsEveryOwnLine) {
         {{"ON MAIN {", "I1", "}", "ON HIT {", "I2", "}"},
          {"ON MAIN {", "O1", "ON HIT {", "O2", "}"}},
         // an own init header without a brace on it or on the next line
-        {{"ON INIT {", "I1", "}", "ON MAIN {", "I2", "}"}, {"ON INIT", "O1", "O2", "}", "ON MAIN {", "}"}},
+        {{"ON INIT {", "I1", "}", "ON MAIN {", "I2", "}"},
+         {"ON INIT", "O1", "O2", "}", "ON MAIN {", "}"}},
         // an inherited header without "{" whose next line is no brace line
         {{"ON MAIN", "I1", "I2", "}", "ON HIT {", "I3", "}"}, {"ON MAIN {", "O1", "}"}},
         // too many closing braces, an event never closed

@@ -57,7 +57,11 @@ TEST_F(WindowTest, ScriptPageShowsTheMergedScript) {
     v.SetTopRow(0);
     QApplication::processEvents();
     EXPECT_EQ(at(v, inherited, 600), QColor(240, 240, 244));
-    EXPECT_EQ(at(v, rowOf(s, "SET \xA7" "life 35"), 600), v.palette().color(QPalette::Base));
+    EXPECT_EQ(at(v,
+                 rowOf(s, "SET \xA7"
+                          "life 35"),
+                 600),
+              v.palette().color(QPalette::Base));
 
     // A press in the gutter of a code line sets a breakpoint (red row), again clears it;
     // on a comment-only line it sets none.

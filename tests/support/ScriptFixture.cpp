@@ -90,10 +90,12 @@ std::string GenerateScript(int Lines, uint32_t Seed, bool Inherited) {
         state = state * 1664525u + 1013904223u;
         return (state >> 8) % n;
     };
-    static const char* const events[] = {"INIT", "INITEND", "MAIN", "HIT", "DIE", "CHAT",
-                                         "DETECTPLAYER", "COMBINE", "REACHEDTARGET", "IDENTIFY"};
+    static const char* const events[] = {"INIT",          "INITEND", "MAIN",         "HIT",
+                                         "DIE",           "CHAT",    "DETECTPLAYER", "COMBINE",
+                                         "REACHEDTARGET", "IDENTIFY"};
     static const char* const bodies[] = {
-        "    SET \xA7" "count 1",
+        "    SET \xA7"
+        "count 1",
         "    INC \xA3name \"text\"",
         "    SPEAK -p [goblin_hello]",
         "    PLAY \"goblin_scream\"",
@@ -124,7 +126,9 @@ std::string GenerateScript(int Lines, uint32_t Seed, bool Inherited) {
         const int body = 4 + int(next(40));
         for (int i = 0; i < body && n < Lines; ++i) {
             if (next(6) == 0) {
-                s += "  IF (\xA7" "life < " + std::to_string(next(100)) + ") {\r\n";
+                s += "  IF (\xA7"
+                     "life < " +
+                     std::to_string(next(100)) + ") {\r\n";
                 s += std::string(bodies[next(15)]) + "\r\n";
                 s += "  }\r\n";
                 n += 3;

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct TScriptFile {
-    std::string Path;  // tree path
+    std::string Path; // tree path
     std::string Bytes;
 };
 
