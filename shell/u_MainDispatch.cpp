@@ -152,10 +152,7 @@ void TfntVorkul::applyPages() {
 
 // Resets that the script engine, the 3D scene, the history and the hint window fill in.
 void TfntVorkul::ClearScriptRows() { // Memo's row count := 0
-    if (!Memo) return;
-    Memo->SetRowCount(0);
-    Memo->FSelActive = false; // a selection never carries over to another script
-    Memo->FWordSelected = false;
+    if (Memo) Memo->SetRowCount(0);
 }
 void TfntVorkul::ClearLevel() {}          // FLevel.Clear
 void TfntVorkul::FreeHintWindow() {}      // fntHint freed
