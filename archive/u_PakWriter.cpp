@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 int64_t PakWriterFailAfter = -1;
 
@@ -239,6 +240,22 @@ public:
     }
     // Copies Count bytes at Offset of Source, a chunk at a time.
     void Copy(std::FILE* Source, uint64_t Offset, uint64_t Count, std::vector<uint8_t>& Buf) {
+        // The kernel copies between the two files where it can, without passing the bytes
+        // through the buffer; what it cannot copy goes the buffered way.
+        if (PakWriterFailAfter < 0 && Count) {
+            if (std::fflush(FFile.get()) != 0) throw EStreamError("Stream write error");
+            const int in = fileno(Source), out = fileno(FFile.get());
+            loff_t at = loff_t(Offset);
+            while (Count) {
+                const ssize_t n = copy_file_range(in, &at, out, nullptr,
+                                                  size_t(std::min<uint64_t>(Count, 1u << 30)), 0);
+                if (n <= 0) break;
+                Count -= uint64_t(n);
+                FWritten += uint64_t(n);
+            }
+            Offset = uint64_t(at);
+            if (!Count) return;
+        }
         if (std::fseek(Source, long(Offset), SEEK_SET) != 0)
             throw EStreamError("Stream read error");
         while (Count) {
