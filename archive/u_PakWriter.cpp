@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 int64_t PakWriterFailAfter = -1;
 int PakWriterFailBackup = 0;
@@ -20,7 +21,7 @@ namespace {
 
 // Offsets and sizes are signed 32-bit fields in the tree: archives stay below 2 GB.
 constexpr uint64_t MaxPakSize = 0x7FFFFFFF;
-constexpr size_t CopyChunk = 1 << 16;
+constexpr size_t CopyChunk = 1 << 20;
 
 struct TFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -240,6 +241,22 @@ public:
     }
     // Copies Count bytes at Offset of Source, a chunk at a time.
     void Copy(std::FILE* Source, uint64_t Offset, uint64_t Count, std::vector<uint8_t>& Buf) {
+        // The kernel copies between the two files where it can, without passing the bytes
+        // through the buffer; what it cannot copy goes the buffered way.
+        if (PakWriterFailAfter < 0 && Count) {
+            if (std::fflush(FFile.get()) != 0) throw EStreamError("Stream write error");
+            const int in = fileno(Source), out = fileno(FFile.get());
+            loff_t at = loff_t(Offset);
+            while (Count) {
+                const ssize_t n = copy_file_range(in, &at, out, nullptr,
+                                                  size_t(std::min<uint64_t>(Count, 1u << 30)), 0);
+                if (n <= 0) break;
+                Count -= uint64_t(n);
+                FWritten += uint64_t(n);
+            }
+            Offset = uint64_t(at);
+            if (!Count) return;
+        }
         if (std::fseek(Source, long(Offset), SEEK_SET) != 0)
             throw EStreamError("Stream read error");
         while (Count) {
@@ -476,13 +493,31 @@ void SaveToPak(TMemoryStream& Source, const std::string& PakFile, const std::str
     out.Write32(uint32_t(newT));
     std::vector<uint8_t> buf(CopyChunk);
     bool written = false;
+    // Kept blocks that follow each other in the old archive are copied as one run.
+    uint64_t runStart = 0, runSize = 0;
+    auto flush = [&] {
+        if (runSize) out.Copy(in.get(), runStart, runSize, buf);
+        runSize = 0;
+    };
     for (const TBlock& b : blocks) {
         if (!written && b.Old >= insertAt) {
+            flush();
             out.Write(bytes, size_t(count));
             written = true;
         }
-        if (!b.Drop) out.Copy(in.get(), b.Old, b.Size, buf);
+        if (b.Drop) {
+            flush();
+            continue;
+        }
+        if (runSize && runStart + runSize == b.Old) {
+            runSize += b.Size;
+        } else {
+            flush();
+            runStart = b.Old;
+            runSize = b.Size;
+        }
     }
+    flush();
     if (!written) out.Write(bytes, size_t(count));
     out.Write32(uint32_t(tableBytes.size()));
     out.Write(tableBytes.data(), tableBytes.size());

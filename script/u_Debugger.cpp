@@ -128,8 +128,11 @@ void TScriptObj::PauseExecution() {
 }
 
 void TScriptObj::SetCursorHere() {
-    if (!FMemo) return;
-    const int line = LineOfRow(FMemo->SelectedRow());
+    if (FMemo) SetCursorAtRow(FMemo->SelectedRow());
+}
+
+void TScriptObj::SetCursorAtRow(int Row) {
+    const int line = LineOfRow(Row);
     if (line < 0 || !FLines[size_t(line)].Obj || !HoldsCode(FLines[size_t(line)].Text)) return;
     FCurLine = line;
 }

@@ -187,6 +187,8 @@ public:
     void PauseExecution();
     // Makes the caret row's line current when it holds code.
     void SetCursorHere();
+    // The same for the line shown in Row.
+    void SetCursorAtRow(int Row);
     // Inside Run or StepLine.
     bool Running() const { return FRunning; }
 

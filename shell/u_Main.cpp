@@ -191,6 +191,7 @@ void TfntVorkul::BuildLayout() {
     Memo->ScriptSource = [this] { return FScript; };
     Memo->CaretBlinks = [this] { return ActivePage() == pgScript; };
     scriptBox->addWidget(Memo);
+    BuildScriptEditor(); // the toolbar's layout and popScript, then the debugger's part
     BuildDebugToolbar();
 
     // Image page.

@@ -27,6 +27,9 @@ class TArx_Level;
 class TScriptObj;
 struct TSoundVersion;
 class TScriptView;
+class ISaveDialog;
+class IInputQuery;
+struct TEditState;
 
 // Pages of nbView, in their order.
 enum TPageIndex { pgInfo = 0, pgImage = 1, pgScript = 2, pg3D = 3, pgSound = 4 };
@@ -49,6 +52,8 @@ struct TStartOptions {
     ITrash* Trash = nullptr;               // none: the freedesktop trash
     IFolderDialog* FolderDialog = nullptr; // none: the Qt folder dialog
     const TSoundVersion* SoundVersion = nullptr; // none: the version the library reports
+    ISaveDialog* SaveDialog = nullptr;     // none: the Qt save dialog
+    IInputQuery* InputQuery = nullptr;     // none: the Qt input dialog
 };
 
 // The version text of the build: four numbers joined by ".".
@@ -156,6 +161,26 @@ public:
     const TPredList& PredList() const { return FPredList; }
     const TPredList& NextList() const { return FNextList; }
 
+    // ---- the script editor, the Script page's menus and find, saving scripts ----
+    // (u_MainEdit.cpp, u_MainSave.cpp)
+    bool MemoKeyDown(QKeyEvent* Event); // true: the key was the editor's
+    void CopySelection();
+    void CutSelection();
+    void PasteClipboard();
+    void popScriptPopup();
+    void mnuGotoEventClick(QAction* Sender);
+    void mnuGotoLabelClick(QAction* Sender);
+    void mnuFindNextClick();
+    void FindText();
+    void FindNext();
+    void SelectWord();
+    void imgSaveClick(); // "Save to file ..."
+    void imgPakClick();  // "Compress to Pak ..."
+    // The view's editing state, and back.
+    void GetEditState(TEditState& E) const;
+    void SetEditState(const TEditState& E);
+    std::string FFindText;
+
     // Selects a node as the program does (runs the dispatch).
     void SelectNode(TTreeNode* Node);
     TTreeNode* SelectedNode() const;
@@ -206,6 +231,16 @@ public:
     QAction* mnuF5 = nullptr;
     QAction* mnuF4 = nullptr;
     QAction* mnuF6 = nullptr;
+    QMenu* mnuScriptEvent = nullptr; // "Goto Event"
+    QMenu* mnuScriptLabel = nullptr; // "Goto Label"
+    QAction* mnuFindNext = nullptr;
+    QLabel* imgSave = nullptr;
+    QLabel* imgPak = nullptr;
+    QLabel* imgCut = nullptr;
+    QLabel* imgCopy = nullptr;
+    QLabel* imgPaste = nullptr;
+    QLabel* imgFind = nullptr;
+    QLabel* imgNext = nullptr;
     QTimer* timerBlink = nullptr;
     QTimer* FPSTimer = nullptr; // pnlOgl's
     QMenu* popoTV = nullptr;
@@ -258,6 +293,7 @@ private:
     void BuildDebugToolbar();
     // Image := the hidden picture Name of the Info page.
     void SetPicture(QLabel* Image, const char* Name);
+    void BuildScriptEditor(); // the editor's toolbar images, popScript and the view's hooks
     void SetTextureTree();
     // ---- FormClose and its steps ----
     void FormClose();

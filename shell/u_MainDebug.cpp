@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -286,34 +287,38 @@ void TfntVorkul::BuildDebugToolbar() {
         {&imgF2, "Reset execution (Ctrl + F2)", &TfntVorkul::imgF2Click},
         {&imgF5, "Toggle BreakPoint (F5)", &TfntVorkul::imgF5Click},
     };
-    int x = 2;
+    // Into the toolbar after the save images, the editor's images after them.
+    auto* bar = qobject_cast<QHBoxLayout*>(Panel1->layout());
+    if (!bar) bar = new QHBoxLayout(Panel1);
+    int at = imgPak ? bar->indexOf(imgPak) + 1 : 0;
+    bar->insertSpacing(at++, 8);
     for (const TImageDef& d : defs) {
         auto* img = new TToolImage(Panel1);
-        img->setGeometry(x, 1, PictureSize, PictureSize);
+        img->setFixedSize(PictureSize, PictureSize);
         img->setToolTip(d.Hint);
         img->setObjectName(QString::fromLatin1(d.Hint));
         const auto click = d.Click;
         img->OnClick = [this, click] { Guard([&] { (this->*click)(); }); };
         *d.Image = img;
-        x += PictureSize + 2;
-        if (d.Image == &imgHeritage) x += 8; // a gap after the view's own button
+        bar->insertWidget(at++, img);
+        if (d.Image == &imgHeritage) bar->insertSpacing(at++, 8); // after the view's own button
     }
+    bar->insertSpacing(at++, 8);
 
-    popScript = new QMenu(this);
+    // popScript (made with the editor's entries) ends with the debugger's.
+    if (!popScript) popScript = new QMenu(this);
     mnuF5 = popScript->addAction("Toggle BreakPoint (F5)");
     mnuF4 = popScript->addAction("Run to cursor (F4)");
     mnuF6 = popScript->addAction("Set cursor here (F6)");
     connect(mnuF5, &QAction::triggered, this, [this] { Guard([&] { mnuF5Click(); }); });
     connect(mnuF4, &QAction::triggered, this, [this] { Guard([&] { mnuF4Click(); }); });
     connect(mnuF6, &QAction::triggered, this, [this] { Guard([&] { mnuF6Click(); }); });
-    Memo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Memo, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& At) { popScript->popup(Memo->mapToGlobal(At)); });
 
     Memo->OnUpdateDebugButtons = [this] { UpdateDebugButtons(); };
+    // The debugger's keys first, then the editor's.
     Memo->OnKeyDown = [this](QKeyEvent* Event) {
         bool handled = false;
-        Guard([&] { handled = DebugKeyDown(Event->key(), Event->modifiers()); });
+        Guard([&] { handled = DebugKeyDown(Event->key(), Event->modifiers()) || MemoKeyDown(Event); });
         return handled;
     };
     // Animated runs let the window's events in between their lines.

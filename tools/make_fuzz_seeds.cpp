@@ -215,6 +215,12 @@ int main(int argc, char** argv) {
     put(dir / "preview", "icon.bmp", str(WriteBmp(MakePatternBitmap(9, 7, 8))));
     levelSeeds(dir);
     interpreterSeeds(dir / "interpreter");
+    // fuzz_edit: a line pick, then (operation, argument) pairs.
+    std::filesystem::create_directories(dir / "edit");
+    put(dir / "edit", "keys.bin", std::string("\x0d\x06\x05\x00\x01\x03x\x03y\x00\x03\x40\x07"
+                                              "\x00\x06\x80\x02\x05\x85\x0b\x00\x08O\x09\x01", 25));
+    put(dir / "edit", "paste.bin", std::string("\x94\x06\x02\x04\x06" "ab\r\ncd\x87\x01\x07\x09\x05\x00"
+                                               "\x04\x03\nx\r\x0a\x00\x00\x0b", 26));
     pictureSeeds(dir);
     std::printf("seeds written to %s\n", argv[1]);
     return 0;

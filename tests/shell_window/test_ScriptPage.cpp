@@ -91,10 +91,10 @@ TEST_F(WindowTest, ScriptPageShowsTheMergedScript) {
     const int row = v.SelectedRow();
     QTest::keyClick(&v, Qt::Key_Down);
     EXPECT_EQ(v.SelectedRow(), row + 1);
-    QTest::keyClick(&v, Qt::Key_End);
+    QTest::keyClick(&v, Qt::Key_End, Qt::ControlModifier); // the editor's Ctrl+End
     EXPECT_EQ(v.SelectedRow(), v.RowCount() - 1);
     EXPECT_GT(v.TopRow(), 0); // scrolled to the caret
-    QTest::keyClick(&v, Qt::Key_Home);
+    QTest::keyClick(&v, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(v.TopRow(), 0);
 
     // The caret blinks only while the Script page is active.
