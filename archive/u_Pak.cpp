@@ -105,34 +105,6 @@ bool hiddenExt(std::string_view name) {
     return (e[0] == 'D' && e[1] == 'O' && e[2] == 'C') || (e[0] == 'O' && e[1] == 'L' && e[2] == 'D');
 }
 
-TTreeNode* findFolderExact(TArxTree& tree, const std::string& path) {
-    TTreeNode* n = FindNodeExact(tree, path);
-    return n && n->IsFolder() ? n : nullptr;
-}
-
-TTreeNode* addDirNode(const std::string& dirPath, TFolderList& list, TArxTree& tree) {
-    std::string d = dirPath;
-    if (!d.empty() && d.back() == '\\') d.pop_back();
-    if (d.empty()) return nullptr;
-    if (TTreeNode* n = list.Find(d)) return n;
-    if (ReloadFlag) {
-        if (TTreeNode* n = findFolderExact(tree, d)) {
-            list.Add(d, n);
-            return n;
-        }
-    }
-    size_t bs = d.rfind('\\');
-    TTreeNode* parent = nullptr;
-    std::string name = d;
-    if (bs != std::string::npos) {
-        parent = addDirNode(d.substr(0, bs), list, tree);
-        name = d.substr(bs + 1);
-    }
-    TTreeNode* node = tree.Add(parent, name);
-    list.Add(d, node);
-    return node;
-}
-
 // Adds (or, in a reload, updates) a file node. Returns the node that now stands for the
 // entry and whether it is new.
 TTreeNode* addFileNode(const std::string& name, const std::string& pakFile, TTreeNode* parent,
@@ -218,6 +190,30 @@ std::vector<uint8_t> readTable(const std::string& pakFile) {
 
 } // namespace
 
+TTreeNode* AddDirNode(const std::string& DirPath, TFolderList& FolderList, TArxTree& Tree) {
+    TTreeNode* node = nullptr; // the top level
+    size_t start = 0;
+    while (start < DirPath.size()) {
+        size_t bs = DirPath.find('\\', start);
+        if (bs == std::string::npos) bs = DirPath.size();
+        const std::string_view name(DirPath.data() + start, bs - start);
+        start = bs + 1;
+        if (name.empty()) continue;
+        TTreeNode* parent = node;
+        node = FolderList.Find(parent, name);
+        if (node) continue;
+        if (ReloadFlag) // the tree's own folder of that name, when it has one
+            for (TTreeNode* s : parent ? parent->Children : Tree.Roots())
+                if (s->IsFolder() && SameText(s->Text, name)) {
+                    node = s;
+                    break;
+                }
+        if (!node) node = Tree.Add(parent, std::string(name));
+        FolderList.Add(parent, name, node);
+    }
+    return node;
+}
+
 void ReadPak(const std::string& PakFile, TFolderList& FolderList, TArxTree& Tree) {
     if (PakKey.empty()) SetupPakKey();
     std::vector<uint8_t> table = readTable(PakFile);
@@ -228,7 +224,7 @@ void ReadPak(const std::string& PakFile, TFolderList& FolderList, TArxTree& Tree
             std::string dirName = r.CString();
             int32_t n = r.I32();
             bool skip = unsafeDirName(dirName);
-            TTreeNode* folder = skip ? nullptr : addDirNode(dirName, FolderList, Tree);
+            TTreeNode* folder = skip ? nullptr : AddDirNode(dirName, FolderList, Tree);
             for (int32_t i = 0; i < n; ++i) {
                 std::string name = r.CString();
                 int32_t offset = r.I32(), flags = r.I32(), usize = r.I32(), size = r.I32();
@@ -280,13 +276,17 @@ void scanLooseFiles(const fs::path& diskDir, const std::string& subDir, TFolderL
             scanLooseFiles(diskDir / e.Name, subDir + name + "\\", list, tree);
         } else if (e.IsFile && !subDir.empty()) {
             if (NodeExists(tree, subDir + name)) continue; // the archive's node stays
-            TTreeNode* folder = addDirNode(subDir, list, tree);
+            TTreeNode* folder = AddDirNode(subDir, list, tree);
             TTreeNode* node = tree.Add(folder, name, std::make_unique<TArxNode>());
             PathIndex.Add(indexKey(subDir, name), node);
         }
     }
 }
 } // namespace
+
+bool HasArchivesToLoad(const std::string& Dir, const std::vector<std::string>& Params) {
+    return !Dir.empty() || Params.size() == 1;
+}
 
 void LoadPaks(const std::string& Dir, TArxTree& Tree) { LoadPaks(Dir, Tree, CommandLineParams); }
 
@@ -296,6 +296,7 @@ void LoadPaks(const std::string& Dir, TArxTree& Tree, const std::vector<std::str
     {
         TTreeUpdate update(Tree);
         Tree.Clear();
+        PathIndex.Reset(); // what it remembers pointed into the tree just freed
         TFolderList folders;
         std::string dir = Dir;
         std::vector<std::string> archives;

@@ -4,7 +4,9 @@
 
 #include "platform/Text1252.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +48,9 @@ bool HoldsArxExe(const std::string& Dir);
 // The tree's order: folders before files, then the upper-cased texts.
 int CompareTreeNodes(const TTreeNode* a, const TTreeNode* b);
 
+// True when a loading has something to read: a game folder, or a single parameter naming
+// archives (read whatever the game folder). Without a game folder nothing else is read.
+bool HasArchivesToLoad(const std::string& Dir, const std::vector<std::string>& Params);
 // Reads the archives (and, without parameters, the loose files) into Tree.
 void LoadPaks(const std::string& Dir, TArxTree& Tree);
 void LoadPaks(const std::string& Dir, TArxTree& Tree, const std::vector<std::string>& Params);
@@ -54,20 +59,44 @@ void ReloadPak(const std::string& PakFile, TArxTree& Tree, IReloadProgress* Wait
 
 // Loader internals, exposed for tests.
 extern bool ReloadFlag;
-// Folder path (as in a table, without its trailing backslash; any case) -> folder node,
-// for one loading or one reload.
+// The folder nodes made or found during one loading or one reload, by parent node (none:
+// the top level) and upper-cased name: a folder path finds its node one component at a
+// time, in time linear in the path's length, however deep it goes.
 class TFolderList {
 public:
-    TTreeNode* Find(const std::string& path) const {
-        auto it = FMap.find(UpperCase(path));
+    TTreeNode* Find(const TTreeNode* Parent, std::string_view Name) const {
+        setKey(Parent, Name);
+        auto it = FMap.find(FKey);
         return it == FMap.end() ? nullptr : it->second;
     }
-    bool Has(const std::string& path) const { return FMap.count(UpperCase(path)) != 0; }
-    void Add(const std::string& path, TTreeNode* node) { FMap.emplace(UpperCase(path), node); }
+    void Add(const TTreeNode* Parent, std::string_view Name, TTreeNode* Node) {
+        setKey(Parent, Name);
+        FMap.emplace(FKey, Node);
+    }
 
 private:
-    std::unordered_map<std::string, TTreeNode*> FMap;
+    struct TKey {
+        const TTreeNode* Parent = nullptr;
+        std::string Name; // upper-cased
+        bool operator==(const TKey&) const = default;
+    };
+    struct THash {
+        size_t operator()(const TKey& k) const {
+            return std::hash<std::string>()(k.Name) ^ (std::hash<const void*>()(k.Parent) * 31);
+        }
+    };
+    void setKey(const TTreeNode* Parent, std::string_view Name) const {
+        FKey.Parent = Parent;
+        FKey.Name.assign(Name);
+        for (char& c : FKey.Name) c = UpperChar(c);
+    }
+    std::unordered_map<TKey, TTreeNode*, THash> FMap;
+    mutable TKey FKey; // reused, so a lookup allocates nothing
 };
+// A folder's node (DirPath as in a table, with or without its trailing backslash), made
+// with its missing ancestors; none for the archive's root. Empty components are passed
+// over. In a reload an existing folder node of the tree is taken.
+TTreeNode* AddDirNode(const std::string& DirPath, TFolderList& FolderList, TArxTree& Tree);
 void ReadPak(const std::string& PakFile, TFolderList& FolderList, TArxTree& Tree);
 // The archive file names (full paths, in directory order) that one parameter selects.
 std::vector<std::string> MatchArchives(const std::string& Param, std::string& Dir);

@@ -252,6 +252,16 @@ void ReadBmp(TBinReader& R, TBitmap& Bitmap) {
         R.Need(stride * size_t(h - 1) + rowBytes); // the last row may lack its padding
 
     const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+    // No larger picture than the codes present can cover, counting the pixels they pass in
+    // row order from the bottom left. Codes come in steps of 2 bytes; the one that passes
+    // most is a delta (4 bytes: at most 255 rows and 255 columns), then an end of line (2
+    // bytes: at most a row) or a run (2 bytes: at most 255 pixels).
+    if (rle) {
+        const uint64_t codes = R.Remaining();
+        const uint64_t covered = codes / 4 * (255 * uint64_t(w) + 255) +
+                                 (codes % 4 >= 2 ? std::max<uint64_t>(uint64_t(w), 255) : 0);
+        if (uint64_t(w) * uint64_t(h) > covered) BmpInvalid();
+    }
     TBitmap b;
     if (rle)
         b.Allocate(w, h, bpp); // codes may leave pixels out

@@ -41,38 +41,35 @@ TTreeNode* TArxTree::Add(TTreeNode* Parent, std::string Text, std::unique_ptr<TA
     return node;
 }
 
-void TArxTree::clearList(TNodeList& list) {
-    for (TTreeNode* n : list) {
-        clearList(n->Children);
-        if (OnDeletion) OnDeletion(n);
-    }
-    list.clear();
-}
-
 void TArxTree::Clear() {
     TTreeUpdate update(*this);
-    clearList(FRoots);
+    // A node is always made after its parent, so going through the pool from the newest
+    // node back shows the deletion event every node before its parent, at any depth.
+    if (OnDeletion)
+        for (auto it = FPool.rbegin(); it != FPool.rend(); ++it) OnDeletion(&*it);
+    FRoots.clear();
     FPool.clear();
     FCount = 0;
     FNextOrder = 0;
 }
 
-namespace {
-void sortList(TNodeList& list, TNodeCompare compare) {
-    std::sort(list.begin(), list.end(), [compare](const TTreeNode* a, const TTreeNode* b) {
-        int c = compare(a, b);
-        return c != 0 ? c < 0 : a->Order < b->Order;
-    });
-    for (size_t i = 0; i < list.size(); ++i) {
-        list[i]->Index = int(i);
-        if (!list[i]->Children.empty()) sortList(list[i]->Children, compare);
-    }
-}
-} // namespace
-
 void TArxTree::SortAll(TNodeCompare Compare) {
     TTreeUpdate update(*this);
-    sortList(FRoots, Compare);
+    auto less = [Compare](const TTreeNode* a, const TTreeNode* b) {
+        int c = Compare(a, b);
+        return c != 0 ? c < 0 : a->Order < b->Order;
+    };
+    // Every sibling list once, from a stack of our own (folders may nest very deep).
+    std::vector<TNodeList*> lists{&FRoots};
+    while (!lists.empty()) {
+        TNodeList& list = *lists.back();
+        lists.pop_back();
+        std::sort(list.begin(), list.end(), less);
+        for (size_t i = 0; i < list.size(); ++i) {
+            list[i]->Index = int(i);
+            if (!list[i]->Children.empty()) lists.push_back(&list[i]->Children);
+        }
+    }
 }
 
 void TArxTree::BeginUpdate() {

@@ -87,7 +87,6 @@ public:
     std::function<void(TTreeNode*)> OnDeletion;
 
 private:
-    void clearList(TNodeList& list);
     std::deque<TTreeNode> FPool; // every node, in creation order; a deque never moves them
     TNodeList FRoots;
     size_t FCount = 0;

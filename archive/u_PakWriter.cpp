@@ -14,6 +14,7 @@
 #include <system_error>
 
 int64_t PakWriterFailAfter = -1;
+int PakWriterFailBackup = 0;
 
 namespace {
 
@@ -267,19 +268,38 @@ private:
     bool FCommitted = false;
 };
 
-// Moves aside a previous backup and makes the current archive the backup, leaving the
-// archive itself in place (a second name for it, or a copy where links are not possible).
+// Makes the current archive the backup, leaving the archive itself in place (a second name
+// for it, or a copy where links are not possible). The new backup is made beside the old
+// one and only then takes its name, so that a failure leaves the old backup as it was.
 void makeBackup(const std::string& PakFile, const std::string& Backup) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(Backup, ec))) {
-        fs::permissions(Backup, fs::perms::owner_write, fs::perm_options::add, ec);
-        if (!fs::remove(Backup, ec) || ec)
-            throw EStreamError("Cannot delete file \"" + Backup + "\". " + ec.message());
+    const std::string temp = Backup + ".~new";
+    std::error_code ec, ignored;
+    fs::remove(temp, ignored); // a leftover of an interrupted write
+    const std::error_code injected = std::make_error_code(std::errc::io_error);
+    if (PakWriterFailBackup == 1)
+        ec = injected;
+    else
+        fs::create_hard_link(PakFile, temp, ec);
+    if (ec) {
+        ec.clear();
+        if (PakWriterFailBackup == 1)
+            ec = injected;
+        else
+            fs::copy_file(PakFile, temp, ec);
     }
-    fs::create_hard_link(PakFile, Backup, ec);
-    if (!ec) return;
-    fs::copy_file(PakFile, Backup, ec);
-    if (ec) throw EStreamError("Cannot create file \"" + Backup + "\". " + ec.message());
+    if (ec) {
+        fs::remove(temp, ignored);
+        throw EStreamError("Cannot create file \"" + temp + "\". " + ec.message());
+    }
+    if (PakWriterFailBackup == 2)
+        ec = injected;
+    else
+        fs::rename(temp, Backup, ec); // replaces the old backup, read-only or not
+    // Left when the old backup was already another name for the archive, or on failure.
+    fs::remove(temp, ignored);
+    if (ec)
+        throw EStreamError("Cannot rename \"" + temp + "\" to \"" + Backup + "\". " +
+                           ec.message());
 }
 
 } // namespace

@@ -33,3 +33,6 @@ TPakLayout ReadPakLayout(const std::string& PakFile);
 // Test hook: when not negative, writing the new archive fails with a stream error once this
 // many bytes have been written.
 extern int64_t PakWriterFailAfter;
+// Test hook for the backup step: 1 makes the new backup fail (neither a link nor a copy can
+// be made), 2 makes its taking the old backup's name fail; 0 fails nothing.
+extern int PakWriterFailBackup;

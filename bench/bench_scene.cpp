@@ -51,12 +51,13 @@ public:
     uint32_t GetTexture(const std::string& Name) override {
         auto it = FMade.find(Name);
         if (it != FMade.end()) return it->second;
-        TTexPixels p;
-        p.Width = p.Height = 64;
+        std::vector<uint8_t> bgr;
         for (int i = 0; i < 64 * 64; ++i) {
             const uint8_t v = uint8_t(i * 7 + Name.size() * 40);
-            p.BGR.insert(p.BGR.end(), {v, uint8_t(255 - v), 128});
+            bgr.insert(bgr.end(), {v, uint8_t(255 - v), 128});
         }
+        TTexPixels p;
+        PixelsFromBGR(64, 64, bgr.data(), p);
         return FMade[Name] = CreateGLTexture(p);
     }
 

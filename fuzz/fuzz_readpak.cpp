@@ -1,8 +1,9 @@
-// The table parser on arbitrary archive bytes.
+// The table parser on arbitrary archive bytes, and the tree it fills: sorted, walked, cleared.
 #include "archive/u_Pak.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,7 +15,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TArxTree tree;
     TFolderList folders;
     ReadPak(path, folders, tree);
-    for (TTreeNode* r : tree.Roots()) (void)GetNodePath(r);
+    tree.SortAll(CompareTreeNodes);
+    // The paths of the first file nodes, wherever they lie (a stack of our own: folders
+    // may nest as deep as the table is long).
+    std::vector<TTreeNode*> stack(tree.Roots().rbegin(), tree.Roots().rend());
+    for (int files = 0; !stack.empty() && files < 64;) {
+        TTreeNode* n = stack.back();
+        stack.pop_back();
+        if (!n->IsFolder()) {
+            ++files;
+            (void)FindNode(tree, GetNodePath(n));
+        }
+        stack.insert(stack.end(), n->Children.rbegin(), n->Children.rend());
+    }
+    tree.Clear();
     PathIndex.Reset();
     return 0;
 }

@@ -1,6 +1,6 @@
-// The shared OpenGL context: one worker context that shares with the application's global
-// share context (and so with the 3D panel), made current on an offscreen surface whenever
-// code outside the panel's painting needs OpenGL.
+// The shared OpenGL context: one context that shares with the application's global share
+// context (and so with the 3D panel), made current on an offscreen surface whenever code
+// outside the panel's drawing needs OpenGL.
 #include "scene/u_OglState.h"
 
 #include "scene/u_FTL.h"
@@ -11,6 +11,7 @@
 #include <QOpenGLContext>
 #include <QPalette>
 
+#include <memory>
 #include <set>
 
 bool GLInitialized = false;
@@ -19,28 +20,29 @@ namespace {
 
 QOffscreenSurface* WorkSurface = nullptr;
 QOpenGLContext* WorkContext = nullptr;
-std::set<QOpenGLContext*> StateSet;    // contexts that have the start-up state
+std::set<QOpenGLContext*> Ours;        // our contexts; each has had the start-up state
 QOpenGLContext* BindContext = nullptr; // context whose bindings LastTexture describes
+
+void forget(QOpenGLContext* c) {
+    Ours.erase(c);
+    if (BindContext == c) BindContext = nullptr;
+}
 
 void releaseWorker() {
     if (WorkContext) WorkContext->doneCurrent();
+    forget(WorkContext);
     delete WorkContext;
     WorkContext = nullptr;
     delete WorkSurface;
     WorkSurface = nullptr;
 }
 
-void forget(QOpenGLContext* c) {
-    StateSet.erase(c);
-    if (BindContext == c) BindContext = nullptr;
-}
-
-} // namespace
-
-void NoteGLContext() {
+// The current context is ours: the start-up state once, and LastTexture only for the
+// context whose bindings it describes.
+void noteCurrent() {
     QOpenGLContext* c = QOpenGLContext::currentContext();
     if (!c) return;
-    if (StateSet.insert(c).second) {
+    if (Ours.insert(c).second) {
         QObject::connect(c, &QOpenGLContext::aboutToBeDestroyed, [c] { forget(c); });
         InitGLState();
     }
@@ -50,35 +52,44 @@ void NoteGLContext() {
     }
 }
 
+} // namespace
+
+void AdoptGLContext() {
+    noteCurrent();
+}
+
 uint32_t ButtonFaceColor() {
     if (!qGuiApp) return 0xF0F0F0;
     const QColor c = QGuiApplication::palette().color(QPalette::Button);
     return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
 }
 
-bool MakeGLCurrent() {
-    if (!QOpenGLContext::currentContext()) {
-        if (!qGuiApp) return false;
-        if (!WorkContext) {
-            QOpenGLContext* share = QOpenGLContext::globalShareContext();
-            auto* ctx = new QOpenGLContext;
-            if (share) {
-                ctx->setShareContext(share);
-                ctx->setFormat(share->format());
-            }
-            if (!ctx->create()) {
-                delete ctx;
-                return false;
-            }
-            WorkContext = ctx;
-            WorkSurface = new QOffscreenSurface;
-            WorkSurface->setFormat(ctx->format());
-            WorkSurface->create();
-            qAddPostRoutine(releaseWorker);
-        }
-        if (!WorkContext->makeCurrent(WorkSurface)) return false;
+const char* CreateGLContext() {
+    if (WorkContext) return nullptr;
+    if (!qGuiApp) return "no application";
+    auto surface = std::make_unique<QOffscreenSurface>();
+    auto ctx = std::make_unique<QOpenGLContext>();
+    if (QOpenGLContext* share = QOpenGLContext::globalShareContext()) {
+        ctx->setShareContext(share);
+        ctx->setFormat(share->format());
     }
-    NoteGLContext();
+    if (!ctx->create()) return "no OpenGL context could be created";
+    surface->setFormat(ctx->format());
+    surface->create();
+    if (!surface->isValid()) return "no offscreen surface for OpenGL";
+    if (!ctx->makeCurrent(surface.get())) return "the OpenGL context could not be made current";
+    WorkContext = ctx.release();
+    WorkSurface = surface.release();
+    qAddPostRoutine(releaseWorker);
+    return nullptr;
+}
+
+bool MakeGLCurrent() {
+    QOpenGLContext* c = QOpenGLContext::currentContext();
+    if (!c || !Ours.count(c)) {
+        if (CreateGLContext() || !WorkContext->makeCurrent(WorkSurface)) return false;
+    }
+    noteCurrent();
     return true;
 }
 

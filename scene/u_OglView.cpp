@@ -60,7 +60,7 @@ void TOglPanel::OnPageShown(bool Shown) {
         update();
     } else {
         FPSTimer.stop();
-        if (OnCaption) OnCaption(FCaptionText);
+        if (OnCaption) OnCaption(caption());
     }
 }
 
@@ -68,17 +68,21 @@ void TOglPanel::RestartAnimation() {
     FAnimStart = TickCount();
 }
 
+std::string TOglPanel::caption() const {
+    return CaptionText ? *CaptionText : std::string();
+}
+
 int32_t TOglPanel::CurrentFrame() const {
     return AnimFrame(FAnimTime);
 }
 
 void TOglPanel::FPSTimerTimer() {
-    if (OnCaption) OnCaption(FpsCaption(FCaptionText, FFrameCount));
+    if (OnCaption) OnCaption(FpsCaption(caption(), FFrameCount));
     FFrameCount = 0;
 }
 
 void TOglPanel::initializeGL() {
-    NoteGLContext();
+    AdoptGLContext(); // a new context of the panel gets the start-up state here, once
 }
 
 void TOglPanel::projection(int w, int h) {
@@ -104,7 +108,10 @@ void TOglPanel::SetupProjection() {
 }
 
 void TOglPanel::pass() {
-    NoteGLContext();
+    AdoptGLContext();
+    // Qt binds textures of its own in the panel's context (a resize makes a new framebuffer
+    // and unbinds its texture), so what is bound at the start of a frame is not known.
+    LastTexture = NoLastTexture;
     FAnimTime = NextAnimTime(FAnimTime, TickCount() - FAnimStart);
     TCamera& camera = CreateCamera(width(), height());
     if (LevelLoaded && DrawLevel && LevelLoaded()) {
@@ -116,7 +123,8 @@ void TOglPanel::pass() {
         } else {
             camera.Apply();
         }
-        FCaptionText = std::to_string(DrawLevel(CurrentFrame()));
+        const int32_t rooms = DrawLevel(CurrentFrame());
+        if (CaptionText) *CaptionText = std::to_string(rooms);
         glFlush();
     } else if (T3DObject* m = ModelSource ? ModelSource() : nullptr; m && m->FLoaded) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -5,7 +5,7 @@
 //   PrepareOpenGL() in main, before the QApplication is made;
 //   Create3DView(tb3D) when the window is made (sets up OpenGL and the camera);
 //   OnPageShown(true/false) when the 3D page becomes active or is left;
-//   ModelSource, LevelLoaded/DrawLevel, DebugView, OnCaption and OnError as below;
+//   ModelSource, LevelLoaded/DrawLevel, DebugView, CaptionText, OnCaption and OnError below;
 //   DoneOpenGL() when the window closes.
 #include <QOpenGLWidget>
 #include <QTimer>
@@ -28,14 +28,17 @@ public:
     std::function<bool()> LevelLoaded;
     std::function<int32_t(int32_t Frame)> DrawLevel;
     std::function<bool()> DebugView;
-    // Sets the window caption (FCaptionText with the frame rate while the page is shown).
+    // The window's FCaptionText, the caption's base text (not owned; none: empty): a drawn
+    // level frame writes its number of visible rooms there.
+    std::string* CaptionText = nullptr;
+    // Sets the window caption (the base text with the frame rate while the page is shown).
     std::function<void(const std::string&)> OnCaption;
     // Shows the text of an error raised while drawing (a message box when not set). The
     // loop stops after such a frame and resumes with the next update or page change.
     std::function<void(const std::string&)> OnError;
 
     // The 3D page became active (the loop runs, the frame rate shows) or was left (the loop
-    // stops and the caption goes back to FCaptionText).
+    // stops and the caption goes back to the base text).
     void OnPageShown(bool Shown);
     bool PageShown() const { return FPageShown; }
     // Restarts the animation clock (FAnimStart := now).
@@ -50,7 +53,6 @@ public:
     uint32_t FAnimStart = 0;
     uint32_t FAnimTime = 0;
     int FFrameCount = 0;
-    std::string FCaptionText;
     QTimer FPSTimer;
 
 protected:
@@ -61,6 +63,7 @@ protected:
 private:
     void pass();
     void projection(int w, int h);
+    std::string caption() const;
     bool FPageShown = false;
 };
 

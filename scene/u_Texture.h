@@ -13,13 +13,19 @@ class TArxTree;
 struct TBitmap;
 struct TTreeNode;
 
-// A picture as three bytes a pixel (blue, green, red), rows from the top, without gaps.
+// A picture in the form it is uploaded in: red, green, blue and, when it has a pure black
+// pixel, alpha (0 exactly on pure black, else 255); rows from the top, without gaps.
 struct TTexPixels {
     int Width = 0, Height = 0;
-    std::vector<uint8_t> BGR;
+    bool HasBlack = false; // four bytes a pixel (RGBA), else three (RGB)
+    std::vector<uint8_t> Bytes;
 };
 
-// A decoded picture in any of its formats as three bytes a pixel.
+// A picture of three bytes a pixel (blue, green, red; rows from the top, without gaps) into
+// the upload form.
+void PixelsFromBGR(int Width, int Height, const uint8_t* BGR, TTexPixels& Pixels);
+// A decoded picture in any of its formats into the upload form. The only buffer of the
+// picture's size that it makes is Pixels.Bytes.
 void BitmapToPixels(const TBitmap& Bitmap, TTexPixels& Pixels);
 
 // The cache key: the name in upper case without its last extension (a "." after the last
@@ -27,9 +33,6 @@ void BitmapToPixels(const TBitmap& Bitmap, TTexPixels& Pixels);
 std::string TextureKey(const std::string& Name);
 // True when nothing but blanks and control characters is left of the name.
 bool BlankTextureName(const std::string& Name);
-// The bytes to upload: RGBA with alpha 0 exactly on pure black pixels when the picture has
-// one (the result is then true), else RGB. Rows stay in picture order.
-bool MakeTextureBuffer(const TTexPixels& Pixels, std::vector<uint8_t>& Out);
 
 class TTexProvider : public ITextureSource {
 public:
@@ -59,6 +62,8 @@ extern TTexProvider TexProvider;
 
 // The standard decoder: the entry's bytes (decompressed), decoded as JPEG, TGA or BMP as the
 // found entry's own extension says; an empty picture counts as one that does not decode.
+// The decoded bitmap is freed before it returns.
 void DecodeTextureNode(TTreeNode* Node, TTexPixels& Pixels);
 // Uploads a picture as a new mipmapped texture and leaves it bound; needs a current context.
+// Its bytes go to OpenGL as they are, without a copy.
 uint32_t CreateGLTexture(const TTexPixels& Pixels);

@@ -36,7 +36,10 @@ uint32_t TTexProvider::GetTexture(const std::string& Name) {
         TTexPixels pixels;
         FDecode(node, pixels);
         ++FDecodeCount;
-        if (MakeGLCurrent()) texture = CreateGLTexture(pixels);
+        if (MakeGLCurrent()) {
+            texture = CreateGLTexture(pixels);
+            glFlush(); // the other contexts of the share group see it whole
+        }
     } catch (const std::exception&) {
         texture = 0; // remembered until the next Clear, so drawing does not retry every frame
     }
@@ -74,8 +77,10 @@ void DecodeTextureNode(TTreeNode* Node, TTexPixels& Pixels) {
 }
 
 uint32_t CreateGLTexture(const TTexPixels& Pixels) {
-    std::vector<uint8_t> buffer;
-    const bool hasBlack = MakeTextureBuffer(Pixels, buffer);
+    const bool hasBlack = Pixels.HasBlack;
+    const size_t n = size_t(std::max(Pixels.Width, 0)) * size_t(std::max(Pixels.Height, 0));
+    if (Pixels.Width < 0 || Pixels.Height < 0 || Pixels.Bytes.size() / (hasBlack ? 4 : 3) < n)
+        throw EFormatError("Picture data shorter than its size");
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -93,6 +98,6 @@ uint32_t CreateGLTexture(const TTexPixels& Pixels) {
     const GLenum format = hasBlack ? GL_RGBA : GL_RGB;
     if (Pixels.Width > 0 && Pixels.Height > 0)
         gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(format), Pixels.Width, Pixels.Height, format,
-                          GL_UNSIGNED_BYTE, buffer.data());
+                          GL_UNSIGNED_BYTE, Pixels.Bytes.data());
     return t;
 }

@@ -114,11 +114,15 @@ void TScriptObj::Reset3DObject() {
     if (m.FLoaded) LoadMesh();
 }
 
-bool LoadModelEntry(TScriptObj& Script, TTreeNode* Node) {
+void SetModelEntry(TScriptObj& Script, TTreeNode* Node) {
     Script.ClearVariables();
     Script.FObj->ClearAnimations();
     Script.FScriptName.clear();
     Script.FScriptPath = GetNodePath(Node);
     Script.FNode = Node;
+}
+
+bool LoadModelEntry(TScriptObj& Script, TTreeNode* Node) {
+    SetModelEntry(Script, Node);
     return Script.LoadMesh();
 }

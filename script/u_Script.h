@@ -33,8 +33,10 @@ using TNodeReader = std::function<void(TMemoryStream&, TTreeNode*)>;
 extern TNodeReader ModelNodeReader;
 
 class TScriptObj;
-// Shows a bare FTL entry: the object stands for the entry itself (no script name, the entry's
-// path), its variables and animation table are emptied, and the entry's model is loaded.
+// Makes the object stand for a bare FTL entry: no script name, the entry's path, its
+// variables and animation table emptied (LoadMesh then finds the entry's model).
+void SetModelEntry(TScriptObj& Script, TTreeNode* Node);
+// SetModelEntry, then the entry's model is loaded.
 bool LoadModelEntry(TScriptObj& Script, TTreeNode* Node);
 
 class TScriptObj : public TScriptObjBase {

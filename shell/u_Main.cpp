@@ -7,6 +7,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/SoundLib.h"
 #include "scene/u_Level.h"
+#include "scene/u_OglState.h"
 #include "scene/u_OglView.h"
 #include "scene/u_TEA.h"
 #include "scene/u_Texture.h"
@@ -102,10 +103,10 @@ void TfntVorkul::FormCreate() {
     SetTextureTree();      // 17
     FPicking = false;      // 18
     // 19: an error while reading the archives is reported and the window opens.
-    // Without a game folder there is nothing to read. The path index starts afresh with
-    // the tree it indexes.
+    // Without a game folder only a parameter's archives are read. The path index starts
+    // afresh with the tree it indexes.
     PathIndex.Reset();
-    if (!ArxDir.empty()) Guard([&] { LoadPaks(ArxDir, FArxTree); });
+    if (HasArchivesToLoad(ArxDir, CommandLineParams)) Guard([&] { LoadPaks(ArxDir, FArxTree); });
     connect(nbView, &QTabWidget::currentChanged, this,
             [this](int index) { Guard([&] { nbViewChange(index); }); });
 }
@@ -239,28 +240,12 @@ void TfntVorkul::BuildLayout() {
 }
 
 void TfntVorkul::ProbeOpenGL() {
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    FGLSurface = new QOffscreenSurface(nullptr, this);
-    FGLSurface->setFormat(format);
-    FGLSurface->create();
-    FGLContext = new QOpenGLContext(this);
-    FGLContext->setFormat(format);
-    FGLContext->setShareContext(QOpenGLContext::globalShareContext());
-    const char* failed = nullptr;
-    if (!FGLSurface->isValid())
-        failed = "no offscreen surface for OpenGL";
-    else if (!FGLContext->create())
-        failed = "no OpenGL context could be created";
-    else if (!FGLContext->makeCurrent(FGLSurface))
-        failed = "the OpenGL context could not be made current";
-    if (failed) {
+    // The one shared context of the 3D scene, on its offscreen surface.
+    if (const char* failed = CreateGLContext()) {
         std::fprintf(stderr, "OpenGL: %s\n", failed);
         ShowMessage("A call to an OS function failed");
         throw EStartupAbort(1);
     }
-    FGLContext->doneCurrent();
 }
 
 namespace {
@@ -314,7 +299,7 @@ void TfntVorkul::InitOpenGL() {
     TOglPanel* panel = Create3DView(tb3D);
     tb3D->layout()->addWidget(panel);
     FPSTimer = &panel->FPSTimer;
-    panel->FCaptionText = FCaptionText;
+    panel->CaptionText = &FCaptionText;
     panel->ModelSource = [this]() -> T3DObject* { return FScript ? FScript->FObj.get() : nullptr; };
     panel->LevelLoaded = [this] { return FLevel && FLevel->FLoaded; };
     panel->DrawLevel = [this](int32_t Frame) { return FLevel->Draw(Frame); };
@@ -399,10 +384,6 @@ void TfntVorkul::DoneOpenGL() {
     ::DoneOpenGL();
     if (TexProvider.FTree == &FArxTree) TexProvider.FTree = nullptr;
     FPSTimer = nullptr;
-    delete FGLContext;
-    FGLContext = nullptr;
-    delete FGLSurface;
-    FGLSurface = nullptr;
 }
 
 // ---- long work ----

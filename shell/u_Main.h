@@ -18,8 +18,6 @@ class QLabel;
 class QMenu;
 class QModelIndex;
 class QDrag;
-class QOffscreenSurface;
-class QOpenGLContext;
 class QSplitter;
 class QTabWidget;
 class QTimer;
@@ -193,6 +191,9 @@ protected:
     void ShowSound(TTreeNode* Node);
     void ShowModel(TTreeNode* Node);
     void ShowLevel(TTreeNode* Node);
+    // Loads the shown script's model and places the camera two units in front of its centre;
+    // true when a model was found.
+    bool LoadScriptModel();
     // Runs the drag out (QDrag::exec); tests answer for the drop target.
     virtual Qt::DropAction ExecDrag(QDrag* Drag);
 
@@ -233,8 +234,6 @@ private:
 
     TStartOptions FOptions;
     TArxTree FArxTree;
-    QOffscreenSurface* FGLSurface = nullptr;
-    QOpenGLContext* FGLContext = nullptr;
     bool FSoundStarted = false;
     bool FClosed = false;
 

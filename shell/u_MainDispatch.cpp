@@ -207,7 +207,8 @@ void TfntVorkul::ShowModel(TTreeNode* Node) {
     // entry's own path), FScriptPath := the entry's path, the model loaded; the model adds
     // the 3D page whatever the loading found. The animation list comes with the 3D page's
     // controls.
-    LoadModelEntry(*FScript, Node);
+    SetModelEntry(*FScript, Node);
+    LoadScriptModel();
     if (pnlOgl) pnlOgl->RestartAnimation();
     FPageSet |= pmModel;
     FDefaultPage = 3;
@@ -260,7 +261,6 @@ void TfntVorkul::PageChanged() {
         timerBlink->start();
     else
         timerBlink->stop();
-    if (pnlOgl) pnlOgl->FCaptionText = FCaptionText;
     if (page != pg3D) {                         // 4
         if (pnlOgl) pnlOgl->OnPageShown(false); // FPSTimer stops
         setWindowTitle(ToQString(FCaptionText));

@@ -16,21 +16,22 @@ TImageView::TImageView(QWidget* Parent) : QWidget(Parent) {
 
 void TImageView::SetPicture(TBitmap Picture) {
     QImage opaque = PictureToImage(Picture);
+    QImage keyed = FTransparent ? KeyOutBlack(opaque) : QImage();
     FPicture = std::move(Picture);
     FOpaque = std::move(opaque);
-    FKeyed = QImage();
+    FKeyed = std::move(keyed);
     update();
 }
 
+// The keyed picture is made here, where an error can be reported, never while painting.
 void TImageView::SetTransparent(bool On) {
+    if (On && FKeyed.isNull()) FKeyed = KeyOutBlack(FOpaque);
     FTransparent = On;
     update();
 }
 
 const QImage& TImageView::Shown() const {
-    if (!FTransparent) return FOpaque;
-    if (FKeyed.isNull() && !FOpaque.isNull()) FKeyed = KeyOutBlack(FOpaque);
-    return FKeyed;
+    return FTransparent ? FKeyed : FOpaque;
 }
 
 void TImageView::paintEvent(QPaintEvent*) {

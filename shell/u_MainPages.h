@@ -30,7 +30,7 @@ protected:
 private:
     TBitmap FPicture;
     QImage FOpaque;
-    mutable QImage FKeyed;
+    QImage FKeyed;
     bool FTransparent = false;
 };
 

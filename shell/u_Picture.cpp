@@ -66,7 +66,13 @@ struct TChannel {
 uint32_t rgb(uint32_t v, const TChannel& r, const TChannel& g, const TChannel& b) {
     return 0xFF000000u | r(v) << 16 | g(v) << 8 | b(v);
 }
+
+QImage newImage(int Width, int Height, QImage::Format Format) {
+    return QImage(Width, Height, Format);
+}
 } // namespace
+
+QImage (*NewPictureImage)(int Width, int Height, QImage::Format Format) = newImage;
 
 QImage PictureToImage(const TBitmap& P) {
     CheckPicture(P);
@@ -79,7 +85,7 @@ QImage PictureToImage(const TBitmap& P) {
         if (img.isNull()) throw std::runtime_error("Out of memory for the picture");
         return img;
     }
-    QImage img(P.Width, P.Height, QImage::Format_RGB32);
+    QImage img = NewPictureImage(P.Width, P.Height, QImage::Format_RGB32);
     if (img.isNull()) throw std::runtime_error("Out of memory for the picture");
     const int w = P.Width;
     std::vector<uint32_t> palette(size_t(1) << (P.BitsPerPixel <= 8 ? P.BitsPerPixel : 0),
@@ -138,7 +144,9 @@ QImage KeyOutBlack(const QImage& Opaque) {
     QImage src = Opaque.format() == QImage::Format_RGB32
                      ? Opaque
                      : Opaque.convertToFormat(QImage::Format_RGB32);
-    QImage out(src.width(), src.height(), QImage::Format_ARGB32_Premultiplied);
+    QImage out = NewPictureImage(Opaque.width(), Opaque.height(),
+                                 QImage::Format_ARGB32_Premultiplied);
+    if (src.isNull() || out.isNull()) throw std::runtime_error("Out of memory for the picture");
     for (int y = 0; y < src.height(); ++y) {
         const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
         auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y));

@@ -16,7 +16,12 @@ void CheckPicture(const TBitmap& P);
 // The negative rule: every byte of every row's pixel data is complemented (palette
 // indices, not colours, for 8, 4 and 1 bits); the padding of a row is left alone.
 void ApplyNegative(TBitmap& P);
-// The picture as opaque 32-bit pixels (alpha ignored).
+// Makes the images that the conversions below fill: a null image when memory is short.
+// Tests put one in place that fails.
+extern QImage (*NewPictureImage)(int Width, int Height, QImage::Format Format);
+// The picture as opaque 32-bit pixels (alpha ignored). Raises std::runtime_error when the
+// image cannot be allocated.
 QImage PictureToImage(const TBitmap& P);
-// The same with black pixels (the transparent colour) fully transparent.
+// The same with black pixels (the transparent colour) fully transparent; raises as
+// PictureToImage does.
 QImage KeyOutBlack(const QImage& Opaque);

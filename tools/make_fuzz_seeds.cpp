@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
     b.File("z", off, 0, 0, 4);
     put(dir / "readpak", "odd.pak", b.Build(DefaultPakKey));
     put(dir / "readpak", "huge.pak", b.Build(DefaultPakKey, 0x7FFFFFFF));
+    put(dir / "readpak", "deep.pak", BuildDeepPak(100000, DefaultPakKey));
     std::filesystem::create_directories(dir / "ftl");
     int n = 0;
     for (const TSampleFile& f : SampleModels())

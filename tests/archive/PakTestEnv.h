@@ -68,6 +68,7 @@ protected:
         PathIndex.Reset();
         ArxDir = Game();
         PakWriterFailAfter = -1;
+        PakWriterFailBackup = 0;
     }
     void TearDown() override {
         Tree.Clear();
@@ -75,6 +76,7 @@ protected:
         ArxDir.clear();
         PakKey.clear();
         PakWriterFailAfter = -1;
+        PakWriterFailBackup = 0;
         unsetenv("VORKUL_CONFIG");
     }
 

@@ -1,5 +1,6 @@
 #include "archive/u_Pak.h"
 
+#include "archive/u_PakRead.h"
 #include "archive/u_Stream.h"
 #include "platform/Settings.h"
 #include "tests/support/PakFixture.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -216,6 +218,87 @@ TEST_F(PakLoadTest, ParameterWithoutFolderMeansCurrentFolder) {
     TTreeNode* one = Node("A\\one.txt");
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->Data->FPakFile, "data.pak");
+}
+
+// No game folder: only one parameter names archives to read, whatever the folder.
+TEST(PakLoadChoice, ArchivesOfAParameterLoadWithoutAGameFolder) {
+    struct Case {
+        const char* dir;
+        std::vector<std::string> params;
+        bool load;
+    };
+    const Case cases[] = {
+        {"/game/", {}, true},
+        {"/game/", {"/x/a.pak"}, true},
+        {"/game/", {"/x/a.pak", "/x/b.pak"}, true},
+        {"", {"/x/a.pak"}, true},
+        {"", {"a.pak"}, true},
+        {"", {}, false},
+        {"", {"/x/a.pak", "/x/b.pak"}, false}, // the game folder's archives: there is none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasArchivesToLoad(c.dir, c.params), c.load)
+            << "'" << c.dir << "' with " << c.params.size() << " parameters";
+}
+
+// An archive whose one entry lies 100,000 folders deep (200 KB of table) loads, sorts,
+// reloads and clears quickly and without deep recursion.
+TEST_F(PakLoadTest, HundredThousandFolderLevels) {
+    const int levels = 100000;
+    game.Write("deep.pak", BuildDeepPak(levels, TestPakKey));
+    const std::string path = DeepFolderPath(levels) + "\\deep.txt";
+    const std::clock_t start = std::clock(); // processor time: the machine may be busy
+    LoadPaks(game.Dir(), tree, {});
+    ASSERT_EQ(tree.Count(), size_t(levels) + 1);
+    TTreeNode* f = Node(path);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->IsFolder());
+    EXPECT_EQ(GetNodePath(f), path);
+    EXPECT_EQ(FindNode(tree, DeepFolderPath(levels) + "\\DEEP.BMP"), f);
+    TMemoryStream s;
+    LoadNodeData(s, f);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size())), "bottom");
+
+    ReloadPak(Pak("deep.pak"), tree, nullptr);
+    EXPECT_EQ(tree.Count(), size_t(levels) + 1);
+    EXPECT_EQ(Node(path), f);
+    tree.SortAll(CompareTreeNodes);
+    size_t seen = 0;
+    bool parentsAfterChildren = true; // each folder here holds one node
+    const TTreeNode* previous = nullptr;
+    tree.OnDeletion = [&](TTreeNode* n) {
+        ++seen;
+        if (!n->Children.empty()) parentsAfterChildren &= previous == n->Children.front();
+        previous = n;
+    };
+    tree.Clear();
+    tree.OnDeletion = nullptr;
+    EXPECT_EQ(seen, size_t(levels) + 1);
+    EXPECT_TRUE(parentsAfterChildren) << "a node's children are deleted before it";
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+#if defined(__SANITIZE_ADDRESS__)
+    const double limit = 20; // a debug build with every access checked
+#else
+    const double limit = 3;
+#endif
+    EXPECT_LT(seconds, limit) << "the folder walk must be linear in the path's length";
+}
+
+// A loading frees the tree it replaces: nothing the path index remembered may answer after.
+TEST_F(PakLoadTest, LoadingAgainForgetsTheOldTreesNodes) {
+    WritePak("a.pak", {{"A\\one.txt", "1"}, {"A\\two.txt", "2"}});
+    LoadPaks(game.Dir(), tree, {Pak("a.pak")});
+    ASSERT_NE(FindNode(tree, "A\\one"), nullptr);
+    ASSERT_EQ(FindNode(tree, "A\\three"), nullptr); // a remembered miss
+    WritePak("a.pak", {{"A\\three.txt", "3"}, {"A\\two.txt", "2"}});
+    LoadPaks(game.Dir(), tree, {Pak("a.pak")});
+    EXPECT_EQ(FindNode(tree, "A\\one"), nullptr) << "a node of the freed tree";
+    EXPECT_EQ(FindNode(tree, "A\\three"), Node("A\\three.txt"));
+    TTreeNode* two = FindNode(tree, "a\\TWO.bmp");
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two, Node("A\\two.txt"));
+    EXPECT_EQ(two->Tree, &tree);
+    EXPECT_TRUE(PathIndex.Sorted());
 }
 
 TEST_F(PakLoadTest, LooseScanDoesNotFollowFolderLinks) {

@@ -523,6 +523,18 @@ TEST(BmpDecode, SixteenBitMasksGiveColours) {
     EXPECT_EQ(out->PixelColor(0, 0), Bgra(0, 255, 0));
 }
 
+// A run-length picture may be as large as its codes can pass over: a delta of 255 rows
+// then a run reach the top of a picture 255 rows high (one row more is refused).
+TEST(BmpDecode, RlePictureAsLargeAsItsCodesReach) {
+    const TBytes d = BmpFile(MaxPictureSide, 255, 8, 1, {0, 2, 0, 254, 3, 7});
+    const auto out = DecodeBmp(d.data(), d.size());
+    ASSERT_EQ(out->Width, MaxPictureSide);
+    ASSERT_EQ(out->Height, 255);
+    EXPECT_EQ(out->PixelColor(2, 0).Blue, 7);
+    EXPECT_EQ(out->PixelColor(3, 0).Blue, 0);
+    EXPECT_EQ(out->PixelColor(0, 254).Blue, 0);
+}
+
 TEST(BmpDecode, EmptyDataGivesEmptyBitmap) {
     const auto out = DecodeBmp(nullptr, 0);
     EXPECT_TRUE(out->Empty());
@@ -601,6 +613,11 @@ const TRejectCase BmpRejects[] = {
     {"PixelsCut", Patched(ValidBmp8(), [](TBytes& d) { d.pop_back(); })},
     {"TopDownRle", Patched(WriteBmp(MakePatternBitmap(4, 3, 8), {.Rle = true}),
                            [](TBytes& d) { PutU32(d, 22, uint32_t(-3)); })},
+    // 1,080 bytes that declare 16384 x 16384: their one code covers a row at most.
+    {"Rle8LargestPictureOneCode", BmpFile(MaxPictureSide, MaxPictureSide, 8, 1, {0, 1})},
+    {"Rle4LargestPictureOneCode", BmpFile(MaxPictureSide, MaxPictureSide, 4, 2, {0, 1})},
+    {"Rle8OneRowMoreThanADeltaReaches", BmpFile(MaxPictureSide, 256, 8, 1, {0, 2, 0, 255})},
+    {"Rle8NoCodes", BmpFile(1, 1, 8, 1, {})},
     {"RleCutInsideAbsoluteRun", BmpFile(4, 1, 8, 1, {0, 4, 1, 2})},
     {"RleCutInsideCode", BmpFile(4, 1, 8, 1, {3, 1, 0})},
     {"OverlappingMasks", Patched(WriteBmp(MakePatternBitmap(2, 2, 16, true), {.Bitfields = true}),

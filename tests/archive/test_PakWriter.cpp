@@ -312,6 +312,28 @@ TEST_F(PakWriterTest, FailureMidWriteLeavesArchiveAndBackupWhole) {
     EXPECT_FALSE(fs::exists(Game() + "other.pak"));
 }
 
+// The backup step failing, when the new backup is made or when it takes the old one's
+// name: the archive and the old backup stay whole, and nothing else is left.
+TEST_F(PakWriterTest, FailedBackupLeavesArchiveAndOldBackupWhole) {
+    const std::string pak = WriteBase();
+    Temp.Write("game/base.~pak", "an older backup");
+    const std::string original = FileBytes(pak);
+    for (int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        PakWriterFailBackup = step;
+        EXPECT_THROW(Save("new", pak, "SCRIPT\\s.asl", true), EStreamError);
+        PakWriterFailBackup = 0;
+        EXPECT_EQ(FileBytes(pak), original);
+        EXPECT_EQ(FileBytes(Game() + "base.~pak"), "an older backup");
+        EXPECT_EQ(FolderListing(Temp.Path() / "game"),
+                  (std::vector<std::string>{"base.pak", "base.~pak"}));
+    }
+    Save("new", pak, "SCRIPT\\s.asl", true);
+    EXPECT_EQ(FileBytes(Game() + "base.~pak"), original);
+    EXPECT_EQ(FolderListing(Temp.Path() / "game"),
+              (std::vector<std::string>{"base.pak", "base.~pak"}));
+}
+
 TEST_F(PakWriterTest, EmptyFileRecordsAreNeverTakenForFolders) {
     // An empty file "GRAPH" would look like an enclosing folder of GRAPH\OBJ\ to a walk that
     // takes every record of size 0 for a directory record; an empty "X\" like the folder X\.

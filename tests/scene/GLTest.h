@@ -67,15 +67,16 @@ private:
 };
 
 inline TTexPixels picture(int w, int h, const std::function<uint32_t(int, int)>& rgb) {
-    TTexPixels p;
-    p.Width = w, p.Height = h;
+    std::vector<uint8_t> bgr;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t c = rgb(x, y);
-            p.BGR.push_back(uint8_t(c));
-            p.BGR.push_back(uint8_t(c >> 8));
-            p.BGR.push_back(uint8_t(c >> 16));
+            bgr.push_back(uint8_t(c));
+            bgr.push_back(uint8_t(c >> 8));
+            bgr.push_back(uint8_t(c >> 16));
         }
+    TTexPixels p;
+    PixelsFromBGR(w, h, bgr.data(), p);
     return p;
 }
 inline TTexPixels plain(uint32_t rgb) {

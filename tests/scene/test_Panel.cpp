@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QWidget>
 
 #include <cstdlib>
@@ -27,10 +29,8 @@ QImage opaqueFrame(TOglPanel& p) {
     return img;
 }
 
-TEST(Panel, RenderLoopCaptionAndRelease) {
-    REQUIRE_GL();
-    TTestTextures textures;
-    textures.Pictures["TEX"] = plain(0x2080E0);
+// A textured square one unit wide at the origin, on texture "TEX".
+void loadSquare(T3DObject& Model) {
     TFtlModel square;
     square.Vertices = {{-64, -64, 0}, {64, -64, 0}, {64, 64, 0}, {-64, 64, 0}};
     TFtlFace a, b;
@@ -39,11 +39,18 @@ TEST(Panel, RenderLoopCaptionAndRelease) {
     a.Texture = b.Texture = 0;
     square.Faces = {a, b};
     square.Textures = {"TEX"};
-    T3DObject model;
     TMemoryStream s;
     s.WriteString(BuildFtl(square));
-    LoadFTL(s, model, "M.FTL");
-    model.PrepareMesh();
+    LoadFTL(s, Model, "M.FTL");
+    Model.PrepareMesh();
+}
+
+TEST(Panel, RenderLoopCaptionAndRelease) {
+    REQUIRE_GL();
+    TTestTextures textures;
+    textures.Pictures["TEX"] = plain(0x2080E0);
+    T3DObject model;
+    loadSquare(model);
     model.FRenderMode = rmTextured;
 
     Camera.reset();
@@ -61,7 +68,8 @@ TEST(Panel, RenderLoopCaptionAndRelease) {
     panel->setGeometry(0, 0, 200, 150);
     std::vector<std::string> captions;
     panel->OnCaption = [&](const std::string& c) { captions.push_back(c); };
-    panel->FCaptionText = "Vorkul";
+    std::string caption = "Vorkul";
+    panel->CaptionText = &caption;
     panel->ModelSource = [&] { return &model; };
     window.show();
     panel->OnPageShown(true);
@@ -122,6 +130,71 @@ TEST(Panel, AnErrorWhileDrawingStopsTheLoopAndIsShown) {
     EXPECT_EQ(shown, "broken level");
     EXPECT_LE(calls, 2);
     panel->OnPageShown(false);
+}
+
+// A context that is current but not ours (Qt's own, which puts the windows on the screen) is
+// neither used nor given any state: the shared context is made current instead.
+TEST(Panel, AContextThatIsNotOursIsLeftAlone) {
+    REQUIRE_GL();
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext foreign;
+    foreign.setShareContext(QOpenGLContext::globalShareContext());
+    ASSERT_TRUE(foreign.create());
+    ASSERT_TRUE(foreign.makeCurrent(&surface));
+    ASSERT_TRUE(MakeGLCurrent());
+    EXPECT_NE(QOpenGLContext::currentContext(), &foreign);
+    ASSERT_TRUE(foreign.makeCurrent(&surface));
+    for (GLenum cap :
+         {GLenum(GL_ALPHA_TEST), GLenum(GL_DEPTH_TEST), GLenum(GL_TEXTURE_2D), GLenum(GL_NORMALIZE),
+          GLenum(GL_VERTEX_ARRAY), GLenum(GL_TEXTURE_COORD_ARRAY)})
+        EXPECT_FALSE(glIsEnabled(cap)) << std::hex << cap;
+    GLfloat clear[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0] + clear[1] + clear[2] + clear[3], 0.0f);
+    foreign.doneCurrent();
+    ASSERT_TRUE(MakeGLCurrent());
+}
+
+// Textures and batches made outside the panel's drawing (in the shared context) show in the
+// panel's own context, and a resize away and back gives the same frame.
+TEST(Panel, WorkMadeOutsideTheDrawingShowsAndSurvivesResizes) {
+    REQUIRE_GL();
+    TTestTextures textures;
+    textures.Pictures["TEX"] = plain(0x2080E0);
+    T3DObject model;
+    loadSquare(model);
+    QWidget window;
+    window.resize(200, 150);
+    auto* panel = new TOglPanel(&window);
+    panel->setGeometry(0, 0, 200, 150);
+    panel->ModelSource = [&] { return &model; };
+    Camera.reset();
+    CreateCamera(200, 150);
+    window.show();
+    panel->OnPageShown(true);
+    pump(200);
+    // Made while Qt's last context is current, as a tree selection does after a repaint.
+    ASSERT_TRUE(MakeGLCurrent());
+    model.Compile();
+    ASSERT_EQ(model.FRenderMode, rmCompiled);
+    ASSERT_EQ(model.FBatches.size(), 1u);
+    pump(200);
+    const QImage before = opaqueFrame(*panel);
+    const QColor centre = before.pixelColor(before.width() / 2, before.height() / 2);
+    EXPECT_NEAR(centre.red(), 0x20, 2);
+    EXPECT_NEAR(centre.green(), 0x80, 2);
+    EXPECT_NEAR(centre.blue(), 0xE0, 2);
+    panel->setGeometry(0, 0, 120, 90);
+    pump(200);
+    const QImage small = opaqueFrame(*panel);
+    EXPECT_EQ(small.pixelColor(small.width() / 2, small.height() / 2), centre)
+        << "the texture was lost with the resize";
+    panel->setGeometry(0, 0, 200, 150);
+    pump(200);
+    EXPECT_EQ(opaqueFrame(*panel), before);
+    panel->OnPageShown(false);
+    Camera.reset();
 }
 
 } // namespace

@@ -136,6 +136,48 @@ TEST(Picture, TransparentBlackLetsTheBackgroundThrough) {
     }
 }
 
+// When memory is short, an image that cannot be made is an error, raised where the
+// command runs, never a write through a null image while painting.
+TEST(Picture, ImageThatCannotBeMadeIsAnError) {
+    struct TFailingImages {
+        decltype(NewPictureImage) Saved = NewPictureImage;
+        TFailingImages() {
+            NewPictureImage = [](int, int, QImage::Format) { return QImage(); };
+        }
+        ~TFailingImages() { NewPictureImage = Saved; }
+    };
+    TBitmap p;
+    p.Width = 2;
+    p.Height = 1;
+    p.BitsPerPixel = 24;
+    p.Stride = 8;
+    p.Pixels = {0, 0, 0, 0x00, 0x00, 0xFF, 0, 0}; // black, red
+    QImage opaque(64, 64, QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    TImageView view;
+    view.resize(2, 1);
+    view.SetPicture(p);
+    {
+        TFailingImages fail;
+        EXPECT_THROW(KeyOutBlack(opaque), std::runtime_error);
+        EXPECT_THROW(KeyOutBlack(opaque.convertToFormat(QImage::Format_RGB888)),
+                     std::runtime_error);
+        TBitmap indexed = p;
+        indexed.BitsPerPixel = 8;
+        indexed.Palette.assign(256, TBgraQuad{});
+        EXPECT_THROW(PictureToImage(indexed), std::runtime_error);
+        EXPECT_THROW(view.SetTransparent(true), std::runtime_error);
+        EXPECT_FALSE(view.Transparent());
+        QImage canvas(2, 1, QImage::Format_RGB32);
+        canvas.fill(QColor(0, 0, 255));
+        view.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(canvas.pixel(0, 0) & 0xFFFFFF, 0x000000u) << "still shown opaque";
+    }
+    view.SetTransparent(true);
+    EXPECT_TRUE(view.Transparent());
+    EXPECT_EQ(KeyOutBlack(opaque).pixel(0, 0), 0xFFFFFFFFu);
+}
+
 TEST(Picture, ViewCentresThePicture) {
     TBitmap p;
     p.Width = 2;

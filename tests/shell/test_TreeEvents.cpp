@@ -4,6 +4,8 @@
 #include "shell/u_MainTree.h"
 #include "tests/support/TempDir.h"
 
+#include <QTreeView>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,4 +105,32 @@ TEST(TreeModel, PresentsTheTreeAndResetsWithIt) {
     tree.Clear();
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// The model over a tree 100,000 folders deep: every step down and up is local, and the
+// view shows its first levels.
+TEST(TreeModel, HundredThousandFolderLevels) {
+    const int levels = 100000;
+    TArxTree tree;
+    TTreeNode* n = nullptr;
+    for (int i = 0; i < levels; ++i) n = tree.Add(n, "a");
+    TTreeNode* file = tree.Add(n, "deep.txt", pakEntry());
+    tree.SortAll(CompareTreeNodes);
+    TArxTreeModel model(tree, nullptr);
+    QModelIndex index;
+    for (int i = 0; i <= levels; ++i) {
+        ASSERT_EQ(model.rowCount(index), 1) << i;
+        index = model.index(0, 0, index);
+    }
+    EXPECT_EQ(model.NodeOf(index), file);
+    EXPECT_EQ(model.IndexOf(file), index);
+    int up = 0;
+    for (QModelIndex i = index; i.isValid(); i = model.parent(i)) ++up;
+    EXPECT_EQ(up, levels + 1);
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(200, 300);
+    view.expandToDepth(20);
+    EXPECT_FALSE(view.grab().isNull());
+    view.setModel(nullptr);
 }

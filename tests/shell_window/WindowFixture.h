@@ -30,6 +30,16 @@ public:
     std::vector<std::string> Opened;
 };
 
+// Runs the event loop until Done() holds or about five seconds have passed (frames and timers
+// come late on a loaded machine); true when it holds.
+inline bool WaitFor(const std::function<bool()>& Done) {
+    for (int i = 0; i < 50; ++i) {
+        if (Done()) return true;
+        QTest::qWait(100);
+    }
+    return Done();
+}
+
 // The window with its reset steps recorded in order (each still does its work).
 class TTestWindow : public TfntVorkul {
 public:

@@ -329,6 +329,26 @@ TEST_F(WindowTest, ArchiveErrorIsShownAndTheWindowOpens) {
     EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo});
 }
 
+// With no game folder, the archive the command line names is still read.
+TEST_F(WindowTest, CommandLineArchiveLoadsWithoutAGameFolder) {
+    TTempDir wine, other;
+    setenv("WINEPREFIX", wine.Path().c_str(), 1); // no registry to find a folder in
+    std::ofstream(Game.Settings) << "[Pak]\nKey=" << Game.Key << "\n";
+    const std::string pak = other.Dir() + "mine.pak";
+    std::ofstream(pak, std::ios::binary) << BuildPak({{"MINE\\entry.txt", "x"}}, Game.Key);
+    const std::vector<std::string> saved = CommandLineParams;
+    CommandLineParams = {pak};
+    TTestWindow& w = Start();
+    CommandLineParams = saved;
+    unsetenv("WINEPREFIX");
+    EXPECT_EQ(ArxDir, "");
+    EXPECT_TRUE(Box.Messages.empty());
+    TTreeNode* n = FindNodeExact(w.ArxTree(), "MINE\\entry.txt");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Data->FPakFile, pak);
+    EXPECT_EQ(w.ArxTree().Count(), 2u);
+}
+
 // The real window shows a selected picture: its pixels reach the screen, centred.
 TEST_F(WindowTest, SelectedPictureIsOnTheScreen) {
     TTestWindow& w = Start();
@@ -383,7 +403,8 @@ TEST_F(WindowTest, SelectedModelIsDrawnOnThe3DPage) {
     ASSERT_TRUE(w.ShownScript()->FObj->FLoaded);
     ASSERT_NE(pnlOgl, nullptr);
     EXPECT_TRUE(w.FPSTimer->isActive());
-    QTest::qWait(700); // frames, and one frame-rate caption
+    // Frames, and one frame-rate caption (slow under load: wait for it, within reason).
+    WaitFor([&] { return w.windowTitle().toStdString() != w.CaptionText(); });
     EXPECT_NE(w.windowTitle().toStdString(), w.CaptionText());
     EXPECT_EQ(w.windowTitle().toStdString().rfind(w.CaptionText(), 0), 0u);
     const QImage frame = pnlOgl->grabFramebuffer();

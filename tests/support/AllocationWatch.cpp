@@ -7,10 +7,12 @@
 namespace {
 std::atomic<int> gWatches{0};
 std::atomic<size_t> gLargest{0};
+std::atomic<size_t> gTotal{0};
 } // namespace
 
 TAllocationWatch::TAllocationWatch() {
     gLargest = 0;
+    gTotal = 0;
     ++gWatches;
 }
 
@@ -22,11 +24,16 @@ size_t TAllocationWatch::Largest() const {
     return gLargest;
 }
 
+size_t TAllocationWatch::Total() const {
+    return gTotal;
+}
+
 // Every plain form of new and delete is replaced together, so that no block is ever
 // freed by a different allocator from the one that made it.
 namespace {
 void* watchedAlloc(std::size_t Size) noexcept {
     if (gWatches.load(std::memory_order_relaxed) > 0) {
+        gTotal.fetch_add(Size, std::memory_order_relaxed);
         size_t seen = gLargest.load();
         while (Size > seen && !gLargest.compare_exchange_weak(seen, Size)) {
         }

@@ -69,3 +69,14 @@ std::string BuildPak(const std::vector<TPakFixtureEntry>& Entries, const std::st
     }
     return b.Build(Key);
 }
+
+std::string DeepFolderPath(int Levels) {
+    std::string path;
+    path.reserve(size_t(Levels) * 2);
+    for (int i = 0; i < Levels; ++i) path += i ? "\\a" : "a";
+    return path;
+}
+
+std::string BuildDeepPak(int Levels, const std::string& Key) {
+    return BuildPak({{DeepFolderPath(Levels) + "\\deep.txt", "bottom"}}, Key);
+}

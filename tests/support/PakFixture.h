@@ -19,6 +19,11 @@ extern const char* const TestPakKey;
 // appearance, data blocks in entry order.
 std::string BuildPak(const std::vector<TPakFixtureEntry>& Entries, const std::string& Key);
 
+// Levels folders named "a", one inside the other: "a\a\...\a" (no trailing backslash).
+std::string DeepFolderPath(int Levels);
+// An archive whose one entry, deep.txt ("bottom"), lies Levels folders deep.
+std::string BuildDeepPak(int Levels, const std::string& Key);
+
 // Record-by-record table builder; Build lays out header, data and enciphered table.
 class TPakBuilder {
 public:

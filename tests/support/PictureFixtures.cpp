@@ -426,6 +426,10 @@ std::vector<TNamedBytes> PictureSeeds(const std::string& Format) {
             {"core8.bmp", WriteBmp(MakePatternBitmap(5, 3, 8), {.Header = TBmpHeader::Core})});
         seeds.push_back({"rle8.bmp", WriteBmp(MakePatternBitmap(9, 4, 8), {.Rle = true})});
         seeds.push_back({"rle4.bmp", WriteBmp(MakePatternBitmap(9, 4, 4), {.Rle = true})});
+        TBytes huge = WriteBmp(MakePatternBitmap(9, 4, 8), {.Rle = true});
+        PutU32(huge, 18, MaxPictureSide); // a few codes that declare the largest picture
+        PutU32(huge, 22, MaxPictureSide);
+        seeds.push_back({"rle8-huge.bmp", huge});
         seeds.push_back({"rgb555.bmp", WriteBmp(MakePatternBitmap(5, 3, 16))});
         seeds.push_back(
             {"rgb565.bmp", WriteBmp(MakePatternBitmap(5, 3, 16, true), {.Bitfields = true})});
