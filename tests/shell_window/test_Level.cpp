@@ -65,9 +65,10 @@ TEST_F(LevelWindowTest, EachOfTheThreeFilesShowsTheSampleLevel) {
     // The camera looks at the first object from one unit before it.
     EXPECT_FLOAT_EQ(Camera->FTarget.z, 2.0f);
     EXPECT_FLOAT_EQ(Camera->FEye.z, 1.0f);
-    QTest::qWait(700); // frames, and one frame-rate caption
+    // Frames, and one frame-rate caption.
+    WaitFor([&] { return w.windowTitle().toStdString().rfind("3 [", 0) == 0; });
     // Standing in the first room looking down the row: three rooms, not the side room.
-    EXPECT_EQ(pnlOgl->FCaptionText, "3");
+    EXPECT_EQ(w.CaptionText(), "3");
     EXPECT_EQ(w.windowTitle().toStdString().rfind("3 [", 0), 0u) << w.windowTitle().toStdString();
     const QImage frame = pnlOgl->grabFramebuffer();
     if (const char* shot = std::getenv("VORKUL_LEVEL_SHOT")) // the screen as X shows it
