@@ -156,7 +156,6 @@ void TfntVorkul::ClearLevel() {
     if (FLevel) FLevel->Clear();
 }
 void TfntVorkul::FreeHintWindow() {}      // fntHint freed
-void TfntVorkul::RefillAnimationList() {} // cbAnimation from the shown model's animations
 
 // A level's script stays with its level; otherwise the shown model is emptied.
 void TfntVorkul::ClearShownScript() {
@@ -209,6 +208,7 @@ void TfntVorkul::ShowModel(TTreeNode* Node) {
     // controls.
     SetModelEntry(*FScript, Node);
     LoadScriptModel();
+    FillAnimationList(std::string());
     if (pnlOgl) pnlOgl->RestartAnimation();
     FPageSet |= pmModel;
     FDefaultPage = 3;
@@ -237,7 +237,7 @@ void TfntVorkul::ShowLevel(TTreeNode* Node) {
     const uint32_t start = TickCount();
     LoadArxLevel(dlfData, llfData, ftsData, *FLevel, FArxTree);
     FCaptionText = std::to_string(TickCount() - start) + " ms ";
-    // The level objects' list on the 3D page comes with its controls.
+    FillObjectList();
     TVector3 target = FLevel->FSceneHeader.ScenePosition;
     if (FLevel->FDlfHeader.ObjectCount() != 0 && !FLevel->FDlfObjects.empty())
         target = FLevel->FDlfObjects[0].Position;
