@@ -312,7 +312,8 @@ void TfntVorkul::InitOpenGL() {
     panel->setMouseTracking(true);
     panel->setFocusPolicy(Qt::ClickFocus);
     panel->installEventFilter(this);
-    qApp->installEventFilter(this); // the key preview of the 3D page
+    FKeyPreview = MakeKeyPreview(this); // the key preview of the 3D page
+    qApp->installEventFilter(FKeyPreview);
 }
 
 namespace {
@@ -388,7 +389,7 @@ void TfntVorkul::UnregisterDropTargets() {
 }
 
 void TfntVorkul::DoneOpenGL() {
-    qApp->removeEventFilter(this);
+    if (FKeyPreview) qApp->removeEventFilter(FKeyPreview);
     if (pnlOgl) pnlOgl->ModelSource = nullptr;
     ::DoneOpenGL();
     if (TexProvider.FTree == &FArxTree) TexProvider.FTree = nullptr;
@@ -436,11 +437,7 @@ bool TfntVorkul::eventFilter(QObject* Watched, QEvent* Event) {
         Guard([&] { handled = filterPanelEvent(Event); });
         if (handled) return true;
     }
-    if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::Wheel) {
-        bool handled = false;
-        Guard([&] { handled = filterKeyPreview(Watched, Event); });
-        if (handled) return true;
-    }
+
     return QMainWindow::eventFilter(Watched, Event);
 }
 

@@ -162,6 +162,9 @@ public:
     // Picks the level object under the panel point (X, Y); false when nothing was hit.
     bool PickAt(int X, int Y);
     bool Focus3D() const { return F3DFocus; }
+    // The window's look at keys and wheel turns before the control they go to; true when
+    // the event is consumed.
+    bool filterKeyPreview(QObject* Watched, QEvent* Event);
     bool Picking() const { return FPicking; }
     // ---- the 3D page: controls (u_Main3D.cpp) ----
     void btn3D_PointClick();
@@ -298,7 +301,6 @@ private:
     void Build3DToolbars(QWidget* Page);
     void renderModeClick(QToolButton* Button, uint8_t Mode);
     bool filterPanelEvent(QEvent* Event);
-    bool filterKeyPreview(QObject* Watched, QEvent* Event);
     void FillAnimationList(const std::string& Text);
     void FillObjectList();
 
@@ -341,6 +343,8 @@ private:
     // receiver's parents is the same event).
     const QEvent* FPreviewEvent = nullptr;
     QPointer<QObject> FPreviewReceiver;
+    quint64 FPreviewTime = 0;
+    QObject* FKeyPreview = nullptr; // the application's event filter that calls filterKeyPreview
     QPoint FDragStart;
     TTreeNode* FDragNode = nullptr;
     std::string FDragFile;
@@ -350,6 +354,9 @@ private:
     bool FSelectionPending = false;
     bool FClosePending = false;
 };
+
+// Makes the application event filter of the window's key preview (owned by the window).
+QObject* MakeKeyPreview(TfntVorkul* Window);
 
 // The one main window of the run.
 extern TfntVorkul* fntVorkul;

@@ -5,6 +5,7 @@
 #include "scene/u_OglState.h"
 #include "scene/u_OglView.h"
 #include "script/u_Script.h"
+#include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 
 #include <QApplication>
@@ -201,16 +202,40 @@ bool TfntVorkul::filterKeyPreview(QObject* Watched, QEvent* Event) {
     auto* w = qobject_cast<QWidget*>(Watched);
     if (!w || w->window() != this) return false;
     // An event the receiver left goes on to its parents: it is the same event.
-    if (Event == FPreviewEvent && FPreviewReceiver && w != FPreviewReceiver) {
+    const quint64 time = static_cast<QInputEvent*>(Event)->timestamp();
+    if (Event == FPreviewEvent && time == FPreviewTime && FPreviewReceiver && w != FPreviewReceiver) {
         for (QObject* o = FPreviewReceiver->parent(); o; o = o->parent())
             if (o == w) return false;
     }
     FPreviewEvent = Event;
     FPreviewReceiver = w;
+    FPreviewTime = time;
     if (Event->type() == QEvent::Wheel) {
         auto* e = static_cast<QWheelEvent*>(Event);
         return FormMouseWheel(e->angleDelta().y());
     }
     auto* e = static_cast<QKeyEvent*>(Event);
     return FormKeyDown(e->key(), e->modifiers());
+}
+
+namespace {
+class TKeyPreview : public QObject {
+public:
+    explicit TKeyPreview(TfntVorkul* Window) : QObject(Window), FWindow(Window) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::Wheel) return false;
+        bool consumed = false;
+        Guard([&] { consumed = FWindow->filterKeyPreview(Watched, Event); });
+        return consumed;
+    }
+
+private:
+    TfntVorkul* FWindow;
+};
+} // namespace
+
+QObject* MakeKeyPreview(TfntVorkul* Window) {
+    return new TKeyPreview(Window);
 }
