@@ -311,7 +311,10 @@ void TfntVorkul::popoMapsPopup() {
         TTreeNode* node = FindNode(FArxTree, name);
         const size_t dot = name.rfind('.');
         const std::string ext = UpperCase(dot == std::string::npos ? std::string() : name.substr(dot));
-        const std::unique_ptr<TBitmap> bitmap = ext == ".BMP" ? LoadBmpNode(node) : LoadJpegNode(node);
+        // TGA textures decode as TGA (the texture cache reads them so too); others as JPEG.
+        const std::unique_ptr<TBitmap> bitmap = ext == ".BMP"   ? LoadBmpNode(node)
+                                                : ext == ".TGA" ? LoadTgaNode(node)
+                                                                : LoadJpegNode(node);
         if (!bitmap) continue;
         QImage keyed = KeyOutBlack(PictureToImage(*bitmap));
         auto* item = new QWidgetAction(popoMaps);

@@ -7,6 +7,8 @@
 #include "scene/u_Level.h"
 #include "scene/u_OglView.h"
 #include "script/u_Script.h"
+#include "tests/support/FtlFixture.h"
+#include "tests/support/PakFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -408,4 +411,32 @@ TEST_F(ControlsTest, LightsAndPathsShowOnTheLevel) {
     w.btnLvlPath->click();
     QTest::qWait(300);
     EXPECT_EQ(differing(plain, frame()), 0);
+}
+
+// The textures menu: a BMP name the tree holds as JPG lists the JPG; a missing texture is left
+// out; a TGA texture shows its picture.
+TEST_F(ControlsTest, TexturesMenuFindsJpgsForBmpNamesAndLeavesOutMissingOnes) {
+    const std::string tex = "GRAPH\\obj3d\\textures\\";
+    TFtlModel m = GridModel(2, 2, 4);
+    m.Textures = {tex + "stone_disc.bmp", tex + "missing.bmp", tex + "torch.tga",
+                  tex + "sample_crate.bmp"};
+    const char* const path = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\MAPS\\MAPS.FTL";
+    std::ofstream(Game.Folder / "maps.pak", std::ios::binary)
+        << BuildPak({{path, BuildFtl(m)}}, Game.Key);
+    TTestWindow& w = Start();
+    w.SelectNode(Node(path));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    w.btnMaps->click();
+    ASSERT_TRUE(Box.Messages.empty()) << Box.Messages[0];
+    std::vector<std::string> hints;
+    for (QAction* a : w.popoMaps->actions()) hints.push_back(a->toolTip().toStdString());
+    const std::vector<std::string> want = {tex + "stone_disc.jpg", tex + "torch.tga",
+                                           tex + "sample_crate.bmp"};
+    EXPECT_EQ(hints, want);
+    QTest::qWait(200);
+    keepScreen("textures-menu");
+    w.popoMaps->close();
+    w.popoMaps->actions()[0]->trigger();
+    EXPECT_EQ(w.ActivePage(), pgImage);
+    EXPECT_EQ(GetNodePath(w.SelectedNode()), "GRAPH\\obj3d\\textures\\stone_disc.jpg");
 }
