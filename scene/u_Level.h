@@ -40,7 +40,9 @@ template <size_t N> struct TOpaqueRecord {
         std::memcpy(&v, Bytes + Offset, 4);
         return v;
     }
-    TVector3 VecAt(size_t Offset) const { return {F32At(Offset), F32At(Offset + 4), F32At(Offset + 8)}; }
+    TVector3 VecAt(size_t Offset) const {
+        return {F32At(Offset), F32At(Offset + 4), F32At(Offset + 8)};
+    }
 };
 
 struct TArx_DLF_Header : TOpaqueRecord<8520> {

@@ -3,6 +3,7 @@
 // the animations), and the camera placed in front of a newly loaded model.
 #include "archive/u_PakPicture.h"
 #include "archive/u_PakTree.h"
+#include "platform/Text1252.h"
 #include "platform/qt/QtText.h"
 #include "scene/u_Camera.h"
 #include "scene/u_Level.h"
@@ -12,7 +13,6 @@
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 #include "shell/u_Picture.h"
-#include "platform/Text1252.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -195,10 +195,12 @@ std::vector<std::string> SortedObjectNames(const TArx_Level& Level) {
 
 void TfntVorkul::Build3DToolbars(QWidget* Page) {
     auto connectClick = [this](QToolButton* b, void (TfntVorkul::*Handler)()) {
-        connect(b, &QToolButton::clicked, this, [this, Handler] { Guard([&] { (this->*Handler)(); }); });
+        connect(b, &QToolButton::clicked, this,
+                [this, Handler] { Guard([&] { (this->*Handler)(); }); });
     };
     auto connectCombo = [this](QComboBox* c, void (TfntVorkul::*Handler)()) {
-        connect(c, &QComboBox::textActivated, this, [this, Handler] { Guard([&] { (this->*Handler)(); }); });
+        connect(c, &QComboBox::textActivated, this,
+                [this, Handler] { Guard([&] { (this->*Handler)(); }); });
         connect(c->lineEdit(), &QLineEdit::textEdited, this,
                 [this, Handler] { Guard([&] { (this->*Handler)(); }); });
     };
@@ -249,10 +251,14 @@ void TfntVorkul::Build3DToolbars(QWidget* Page) {
     btnNextFrame = speedButton(pnlZap, model, "Next Frame", false);
     model->addStretch(1);
     const std::pair<QToolButton*, TPicture> pictures[] = {
-        {btn3D_Point, TPicture::Point},   {btn3D_Wireframe, TPicture::Wireframe},
-        {btn3D_Textured, TPicture::Textured}, {btn3D_TextureVert, TPicture::TextureVert},
-        {btnMaps, TPicture::Maps},        {btn3D_Recenter, TPicture::Recenter},
-        {btAnimGo, TPicture::Play},       {btnPause, TPicture::Pause},
+        {btn3D_Point, TPicture::Point},
+        {btn3D_Wireframe, TPicture::Wireframe},
+        {btn3D_Textured, TPicture::Textured},
+        {btn3D_TextureVert, TPicture::TextureVert},
+        {btnMaps, TPicture::Maps},
+        {btn3D_Recenter, TPicture::Recenter},
+        {btAnimGo, TPicture::Play},
+        {btnPause, TPicture::Pause},
         {btnNextFrame, TPicture::Next}};
     for (const auto& [b, kind] : pictures) b->setIcon(picture(kind));
     connectClick(btn3D_Point, &TfntVorkul::btn3D_PointClick);
@@ -310,7 +316,8 @@ void TfntVorkul::popoMapsPopup() {
         if (!NodeExists(FArxTree, name)) continue;
         TTreeNode* node = FindNode(FArxTree, name);
         const size_t dot = name.rfind('.');
-        const std::string ext = UpperCase(dot == std::string::npos ? std::string() : name.substr(dot));
+        const std::string ext =
+            UpperCase(dot == std::string::npos ? std::string() : name.substr(dot));
         // TGA textures decode as TGA (the texture cache reads them so too); others as JPEG.
         const std::unique_ptr<TBitmap> bitmap = ext == ".BMP"   ? LoadBmpNode(node)
                                                 : ext == ".TGA" ? LoadTgaNode(node)
@@ -320,7 +327,8 @@ void TfntVorkul::popoMapsPopup() {
         auto* item = new QWidgetAction(popoMaps);
         item->setToolTip(ToQString(name));
         item->setDefaultWidget(new TMapsItem(std::move(keyed), item, popoMaps));
-        connect(item, &QAction::triggered, this, [this, name] { Guard([&] { mnuPopoMapsClick(name); }); });
+        connect(item, &QAction::triggered, this,
+                [this, name] { Guard([&] { mnuPopoMapsClick(name); }); });
         popoMaps->addAction(item);
     }
 }
@@ -364,7 +372,8 @@ void TfntVorkul::RefillAnimationList() {
 void TfntVorkul::FillAnimationList(const std::string& Text) {
     cbAnimation->clear();
     if (FScript && FScript->FObj)
-        for (const std::string& n : FScript->FObj->AnimationNames()) cbAnimation->addItem(ToQString(n));
+        for (const std::string& n : FScript->FObj->AnimationNames())
+            cbAnimation->addItem(ToQString(n));
     cbAnimation->setEditText(ToQString(Text));
 }
 
@@ -396,7 +405,7 @@ void TfntVorkul::FillObjectList() {
 
 void TfntVorkul::cbObjLevelChange() {
     if (FScript && FScript->FObj) FScript->FObj->SetSelected(false); // 1
-    if (!FLevel || !FLevel->FLoaded) return;                        // 2
+    if (!FLevel || !FLevel->FLoaded) return;                         // 2
     for (auto& o : FLevel->FObjects)                                 // 3
         if (o.second->FObj && o.second->FObj->FSelected) o.second->FObj->SetSelected(false);
     // 4: the text names an item of the list (typed or chosen), and that a level object.

@@ -145,13 +145,26 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
         }
         default:
             if (pad) switch (Key) {
-                case Qt::Key_1: --c.FObserverOffset[2]; break;
-                case Qt::Key_9: ++c.FObserverOffset[2]; break;
-                case Qt::Key_4: --c.FObserverOffset[0]; break;
-                case Qt::Key_6: ++c.FObserverOffset[0]; break;
-                case Qt::Key_8: --c.FObserverOffset[1]; break;
-                case Qt::Key_2: ++c.FObserverOffset[1]; break;
-                default: break;
+                case Qt::Key_1:
+                    --c.FObserverOffset[2];
+                    break;
+                case Qt::Key_9:
+                    ++c.FObserverOffset[2];
+                    break;
+                case Qt::Key_4:
+                    --c.FObserverOffset[0];
+                    break;
+                case Qt::Key_6:
+                    ++c.FObserverOffset[0];
+                    break;
+                case Qt::Key_8:
+                    --c.FObserverOffset[1];
+                    break;
+                case Qt::Key_2:
+                    ++c.FObserverOffset[1];
+                    break;
+                default:
+                    break;
                 }
         }
     }
@@ -203,7 +216,8 @@ bool TfntVorkul::filterKeyPreview(QObject* Watched, QEvent* Event) {
     if (!w || w->window() != this) return false;
     // An event the receiver left goes on to its parents: it is the same event.
     const quint64 time = static_cast<QInputEvent*>(Event)->timestamp();
-    if (Event == FPreviewEvent && time == FPreviewTime && FPreviewReceiver && w != FPreviewReceiver) {
+    if (Event == FPreviewEvent && time == FPreviewTime && FPreviewReceiver &&
+        w != FPreviewReceiver) {
         for (QObject* o = FPreviewReceiver->parent(); o; o = o->parent())
             if (o == w) return false;
     }

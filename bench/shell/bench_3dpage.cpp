@@ -41,7 +41,8 @@ struct TBenchGame {
         TLevelFixture L = GeneratedLevel(25, 200, 60, 4);
         for (int i = 0; i < Objects; ++i) {
             TLevelObject o;
-            o.Name = "C:\\ARX\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_LANTERN\\SAMPLE_LANTERN.TEO";
+            o.Name =
+                "C:\\ARX\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_LANTERN\\SAMPLE_LANTERN.TEO";
             const int room = i / 20, k = i % 20;
             o.Position[0] = float((room % 5) * 4 + 0.5 + (k % 5) * 0.75) * 128;
             o.Position[1] = -1.0f * 128;

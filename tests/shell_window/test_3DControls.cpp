@@ -42,7 +42,7 @@ void mouse(QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButton
 
 // A drag from From to To with Buttons held (the press, then one move).
 void drag(QPoint From, QPoint To, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods = {}) {
-    const Qt::MouseButton first = Buttons & Qt::LeftButton    ? Qt::LeftButton
+    const Qt::MouseButton first = Buttons & Qt::LeftButton     ? Qt::LeftButton
                                   : Buttons & Qt::MiddleButton ? Qt::MiddleButton
                                                                : Qt::RightButton;
     mouse(QEvent::MouseButtonPress, From, first, Buttons, Mods);
@@ -76,8 +76,8 @@ void expectNear(const TVector3& A, const TVector3& B, const char* What) {
 // The screen as X shows it, for a person to look at, into the folder VORKUL_SHOTS names.
 void keepScreen(const char* Name) {
     if (const char* dir = std::getenv("VORKUL_SHOTS"))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" +
-                                                           Name + ".png");
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + Name +
+                                                             ".png");
 }
 
 QImage frame() {
@@ -126,24 +126,39 @@ TEST_F(ControlsTest, InputMapsToCameraMoves) {
     const std::vector<Case> cases = {
         {"Ctrl + left drag: forward by up, strafe by right",
          [&] { drag(p0, p0 + QPoint(64, -64), Qt::LeftButton, Qt::ControlModifier); },
-         {1, 0, -1}, {1, 0, 1}},
+         {1, 0, -1},
+         {1, 0, 1}},
         {"left drag sideways turns about the up axis",
-         [&] { drag(p0, p0 + QPoint(-32, 0), Qt::LeftButton); }, {nan, 0, 0}, {}, 0.25},
+         [&] { drag(p0, p0 + QPoint(-32, 0), Qt::LeftButton); },
+         {nan, 0, 0},
+         {},
+         0.25},
         {"left drag up and down changes nothing",
-         [&] { drag(p0, p0 + QPoint(0, 40), Qt::LeftButton); }, {0, 0, -2}, {0, 0, 0}},
+         [&] { drag(p0, p0 + QPoint(0, 40), Qt::LeftButton); },
+         {0, 0, -2},
+         {0, 0, 0}},
         {"then sideways: measured from the press",
          [&] {
              drag(p0, p0 + QPoint(0, 40), Qt::LeftButton);
              mouse(QEvent::MouseMove, p0 + QPoint(-64, 40), Qt::NoButton, Qt::LeftButton);
          },
-         {nan, 0, 0}, {}, 0.5},
-        {"middle drag pans", [&] { drag(p0, p0 + QPoint(-64, 64), Qt::MiddleButton); },
-         {1, -1, -2}, {1, -1, 0}},
+         {nan, 0, 0},
+         {},
+         0.5},
+        {"middle drag pans",
+         [&] { drag(p0, p0 + QPoint(-64, 64), Qt::MiddleButton); },
+         {1, -1, -2},
+         {1, -1, 0}},
         {"right drag tilts about the right axis",
-         [&] { drag(p0, p0 + QPoint(0, 16), Qt::RightButton); }, {nan, 0, 0}, {}, 0.125},
+         [&] { drag(p0, p0 + QPoint(0, 16), Qt::RightButton); },
+         {nan, 0, 0},
+         {},
+         0.125},
         {"left and right: the left drag",
-         [&] { drag(p0, p0 + QPoint(-32, 16), Qt::LeftButton | Qt::RightButton); }, {nan, 0, 0},
-         {}, 0.25},
+         [&] { drag(p0, p0 + QPoint(-32, 16), Qt::LeftButton | Qt::RightButton); },
+         {nan, 0, 0},
+         {},
+         0.25},
         {"wheel notch up", [] { wheel(120); }, {0, 0, -1.9f}, {0, 0, 0.1f}},
         {"wheel notch down", [] { wheel(-120); }, {0, 0, -2.1f}, {0, 0, -0.1f}},
         {"two half notches make one", [] { wheel(60), wheel(60); }, {0, 0, -1.9f}, {0, 0, 0.1f}},
@@ -153,10 +168,13 @@ TEST_F(ControlsTest, InputMapsToCameraMoves) {
         {"Up", [] { QTest::keyClick(pnlOgl, Qt::Key_Up); }, {0, 0, -1.9f}, {0, 0, 0.1f}},
         {"Down", [] { QTest::keyClick(pnlOgl, Qt::Key_Down); }, {0, 0, -2.1f}, {0, 0, -0.1f}},
         {"keypad Up without Num Lock",
-         [] { QTest::keyClick(pnlOgl, Qt::Key_Up, Qt::KeypadModifier); }, {0, 0, -1.9f},
+         [] { QTest::keyClick(pnlOgl, Qt::Key_Up, Qt::KeypadModifier); },
+         {0, 0, -1.9f},
          {0, 0, 0.1f}},
         {"Page Up", [] { QTest::keyClick(pnlOgl, Qt::Key_PageUp); }, {0, -0.1f, -2}, {0, -0.1f, 0}},
-        {"Page Down", [] { QTest::keyClick(pnlOgl, Qt::Key_PageDown); }, {0, 0.1f, -2},
+        {"Page Down",
+         [] { QTest::keyClick(pnlOgl, Qt::Key_PageDown); },
+         {0, 0.1f, -2},
          {0, 0.1f, 0}},
         {"Home does nothing", [] { QTest::keyClick(pnlOgl, Qt::Key_Home); }, {0, 0, -2}, {0, 0, 0}},
     };
@@ -252,7 +270,8 @@ TEST_F(ControlsTest, DoubleClickPicksALevelObject) {
     EXPECT_EQ(w.cbObjLevel->currentText().toStdString(), "");
 
     // The lantern stands in the middle of the panel.
-    QTest::mouseDClick(pnlOgl, Qt::LeftButton, {}, QPoint(pnlOgl->width() / 2, pnlOgl->height() / 2));
+    QTest::mouseDClick(pnlOgl, Qt::LeftButton, {},
+                       QPoint(pnlOgl->width() / 2, pnlOgl->height() / 2));
     EXPECT_FALSE(w.Picking());
     EXPECT_EQ(w.cbObjLevel->currentText().toStdString(), "SAMPLE_LANTERN_0003");
     TScriptObjBase* lantern = w.Level()->FindObject("SAMPLE_LANTERN_0003");
@@ -304,11 +323,13 @@ TEST_F(ControlsTest, ButtonsAndMenusSetTheirState) {
         QToolButton* button;
         uint8_t mode;
     };
-    for (const Mode c : {Mode{w.btn3D_Point, rmVertices}, Mode{w.btn3D_Wireframe, rmWireframe},
-                         Mode{w.btn3D_TextureVert, rmTexturedLines}, Mode{w.btn3D_Textured, rmTextured}}) {
+    for (const Mode c :
+         {Mode{w.btn3D_Point, rmVertices}, Mode{w.btn3D_Wireframe, rmWireframe},
+          Mode{w.btn3D_TextureVert, rmTexturedLines}, Mode{w.btn3D_Textured, rmTextured}}) {
         c.button->click();
         EXPECT_EQ(m.FRenderMode, c.mode);
-        for (QToolButton* b : {w.btn3D_Point, w.btn3D_Wireframe, w.btn3D_Textured, w.btn3D_TextureVert})
+        for (QToolButton* b :
+             {w.btn3D_Point, w.btn3D_Wireframe, w.btn3D_Textured, w.btn3D_TextureVert})
             EXPECT_EQ(b->isChecked(), b == c.button);
     }
     w.btn3D_Textured->click(); // down: it goes up, the mode stays
