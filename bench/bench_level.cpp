@@ -27,19 +27,9 @@
 #include <random>
 
 namespace {
-// Heap bytes in use (malloc's own count), and the peak resident size of the process.
+// Heap bytes in use (malloc's own count).
 size_t heapInUse() {
     return mallinfo2().uordblks + mallinfo2().hblkhd;
-}
-size_t peakResident() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    size_t kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmHWM: %zu kB", &kb) == 1) break;
-    std::fclose(f);
-    return kb * 1024;
 }
 } // namespace
 
@@ -60,25 +50,26 @@ TBenchLevel& benchLevel(bool WithDistances = true) {
     static TBenchLevel made[2];
     static TBenchLevel* levels[2] = {nullptr, nullptr};
     TBenchLevel*& level = levels[WithDistances ? 0 : 1];
-    if (!level) level = [WithDistances] {
-        TBenchLevel* l = &made[WithDistances ? 0 : 1];
-        l->Fixture = GeneratedLevel(Rooms, FacesPerRoom, Portals, Textures);
-        l->Fixture.RoomDistances = WithDistances;
-        l->Dlf = BuildDlf(l->Fixture);
-        l->Llf = BuildLlf(l->Fixture);
-        l->Fts = BuildFts(l->Fixture);
-        for (int t = 0; t < Present; ++t)
-            l->Game.Write("GRAPH/BENCH/TEX" + std::to_string(t * 10) + ".bmp",
-                          BuildBmp24(32, 32, [t](int x, int y) {
-                              return uint32_t((x * 8 + t * 20) & 255) << 16 |
-                                     uint32_t((y * 8) & 255) << 8 | 0x60;
-                          }));
-        PathIndex.Reset();
-        LoadPaks(l->Game.Dir(), l->Tree, {});
-        ArxDir = l->Game.Dir();
-        TexProvider.FTree = &l->Tree;
-        return l;
-    }();
+    if (!level)
+        level = [WithDistances] {
+            TBenchLevel* l = &made[WithDistances ? 0 : 1];
+            l->Fixture = GeneratedLevel(Rooms, FacesPerRoom, Portals, Textures);
+            l->Fixture.RoomDistances = WithDistances;
+            l->Dlf = BuildDlf(l->Fixture);
+            l->Llf = BuildLlf(l->Fixture);
+            l->Fts = BuildFts(l->Fixture);
+            for (int t = 0; t < Present; ++t)
+                l->Game.Write("GRAPH/BENCH/TEX" + std::to_string(t * 10) + ".bmp",
+                              BuildBmp24(32, 32, [t](int x, int y) {
+                                  return uint32_t((x * 8 + t * 20) & 255) << 16 |
+                                         uint32_t((y * 8) & 255) << 8 | 0x60;
+                              }));
+            PathIndex.Reset();
+            LoadPaks(l->Game.Dir(), l->Tree, {});
+            ArxDir = l->Game.Dir();
+            TexProvider.FTree = &l->Tree;
+            return l;
+        }();
     return *level;
 }
 
@@ -151,22 +142,18 @@ BENCHMARK(BM_ExplodeAlone)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTi
 void BM_LevelMemory(benchmark::State& state) {
     TBenchLevel& b = benchLevel();
     MakeGLCurrent();
-    double kept = 0, peak = 0, arrays = 0;
+    double kept = 0, arrays = 0;
     for (auto _ : state) {
-        const size_t before = heapInUse(), peakBefore = peakResident();
+        const size_t before = heapInUse();
         auto level = std::make_unique<TArx_Level>();
         load(b, *level);
         kept = double(heapInUse() - before);
-        // The peak grows only on the first load of the run (run this benchmark alone).
-        if (peakResident() > peakBefore) peak = double(peakResident() - peakBefore);
         arrays = double(compiledBytes(*level));
         level.reset();
     }
     state.counters["arrays_MB"] = arrays / 1e6;
     state.counters["kept_MB"] = kept / 1e6;
-    state.counters["peak_MB"] = peak / 1e6;
     state.counters["kept_per_array"] = kept / arrays;
-    state.counters["peak_per_array"] = peak / arrays;
 }
 BENCHMARK(BM_LevelMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -191,8 +178,8 @@ void BM_ComputeVisibility(benchmark::State& state) {
     std::vector<TCamera> cameras;
     for (int i = 0; i < 100; ++i)
         cameras.push_back(cameraIn(level, int(random() % Rooms),
-                                   std::uniform_real_distribution<double>(0, 6.283)(random),
-                                   1024, 768));
+                                   std::uniform_real_distribution<double>(0, 6.283)(random), 1024,
+                                   768));
     Camera = std::make_unique<TCamera>();
     size_t seen = 0, frames = 0;
     for (auto _ : state) {

@@ -15,7 +15,8 @@ inline void BuildAndWalk(TArx_Level& L) {
     if (!Camera) Camera = std::make_unique<TCamera>();
     InitCamera(*Camera, 4, 3);
     const TVector3 c = L.FRooms.empty() ? TVector3{0, 0, 0} : L.FRooms[0]->FMin;
-    Camera->LookAt({c.x + 0.5f, c.y - 0.5f, c.z + 0.5f}, {c.x + 2, c.y - 0.5f, c.z + 3}, {0, -1, 0});
+    Camera->LookAt({c.x + 0.5f, c.y - 0.5f, c.z + 0.5f}, {c.x + 2, c.y - 0.5f, c.z + 3},
+                   {0, -1, 0});
     Camera->UpdateFrustum();
     L.ComputeVisibility();
     L.SortVisibleObjects();

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         } else {
             if (Size < 21) return 0;
             static const size_t at[5] = {304, 308, 312, 1356, 1372};
-            for (int i = 0; i < 5; ++i) std::memcpy(level.FDlfHeader.Bytes + at[i], Data + 1 + 4 * i, 4);
+            for (int i = 0; i < 5; ++i)
+                std::memcpy(level.FDlfHeader.Bytes + at[i], Data + 1 + 4 * i, 4);
             ReadDlfBody(Data + 21, Size - 21, level);
         }
         // Object names and positions as the loader takes them.

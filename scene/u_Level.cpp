@@ -79,7 +79,9 @@ void TArx_Level::SortVisibleObjects() {
     }
     // Unattached objects before attached ones; within each, those that carry attachments.
     auto attached = [](const TScriptObjBase* o) { return o->FObj && o->FObj->FAttached; };
-    auto carries = [](const TScriptObjBase* o) { return o->FObj && !o->FObj->FAttachments.empty(); };
+    auto carries = [](const TScriptObjBase* o) {
+        return o->FObj && !o->FObj->FAttachments.empty();
+    };
     for (size_t i = 0; i + 1 < list.size(); ++i)
         for (size_t j = i + 1; j < list.size(); ++j) {
             TScriptObjBase* a = list[i];

@@ -408,8 +408,9 @@ void ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
 // an expected size (never more than the data can decode to): the readers' explode.
 void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected);
 // Texture records to OpenGL textures, positions to world units, rooms, faces and portals
-// from the FTS records read (the FTS part of the load after its reading).
-void BuildRooms(TArx_Level& Level);
+// from the FTS records read (the FTS part of the load after its reading); CompileEach
+// compiles every room right after its faces are made.
+void BuildRooms(TArx_Level& Level, bool CompileEach = false);
 
 // The level object's names from a DLF object name.
 struct TLevelObjectNames {

@@ -153,8 +153,7 @@ void ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
     const TArx_Scene_Header& h = L.FSceneHeader;
     // Rooms 0 .. count; with more than one, a room record for each follows the cells.
     if (h.RoomCount < 0 ||
-        (h.RoomCount > 0 &&
-         uint64_t(h.RoomCount) + 1 > r.Remaining() / sizeof(TArx_Room_Record)))
+        (h.RoomCount > 0 && uint64_t(h.RoomCount) + 1 > r.Remaining() / sizeof(TArx_Room_Record)))
         doesNotFit("FTS rooms");
     readArray(r, h.TextureCount, L.FTextures, "FTS textures");
     if (h.GridSizeX < 0 || h.GridSizeZ < 0 ||
@@ -234,7 +233,7 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& L) {
 
 // ---- rooms, faces and portals ----
 
-void BuildRooms(TArx_Level& L) {
+void BuildRooms(TArx_Level& L, bool CompileEach) {
     for (TArx_Texture& t : L.FTextures) t.GLTexture = LookupTexture(FieldName(t.Path, 256));
     TArx_Scene_Header& h = L.FSceneHeader;
     scale(h.ScenePosition);
@@ -248,15 +247,33 @@ void BuildRooms(TArx_Level& L) {
         L.FRooms.back()->FLevel = &L;
     }
     // Faces in reading order (z outer, x inner), one vertex colour after the other; a face
-    // whose room does not exist is dropped after its colours were taken.
+    // whose room does not exist is dropped after its colours were taken. The polygons are
+    // first sorted by room (reading order kept), so that each room's faces are made in one
+    // go and, when compiled at once, the next room reuses their memory.
+    struct TPolyRef {
+        const TArx_Poly* Poly;
+        size_t Color; // its first vertex colour
+    };
     const size_t gx = L.FCells.size();
     const size_t gz = gx ? L.FCells[0].size() : 0;
-    std::vector<size_t> perRoom(L.FRooms.size(), 0);
+    std::vector<size_t> start(L.FRooms.size() + 1, 0);
     for (size_t z = 0; z < gz; ++z)
         for (size_t x = 0; x < gx; ++x)
             for (const TArx_Poly& p : L.FCells[x][z].Polys)
-                if (p.Room >= 0 && p.Room <= roomCount) ++perRoom[size_t(p.Room)];
-    for (size_t i = 0; i < perRoom.size(); ++i) L.FRooms[i]->FFaces.reserve(perRoom[i]);
+                if (p.Room >= 0 && p.Room <= roomCount) ++start[size_t(p.Room) + 1];
+    for (size_t r = 0; r + 1 < start.size(); ++r) start[r + 1] += start[r];
+    std::vector<TPolyRef> refs(start.back());
+    {
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        size_t color = 0;
+        for (size_t z = 0; z < gz; ++z)
+            for (size_t x = 0; x < gx; ++x)
+                for (const TArx_Poly& p : L.FCells[x][z].Polys) {
+                    if (p.Room >= 0 && p.Room <= roomCount)
+                        refs[next[size_t(p.Room)]++] = {&p, color};
+                    color += (p.TypeFlags & 0x40) ? 4 : 3;
+                }
+    }
 
     // The first record of each identifier gives its texture.
     std::vector<std::pair<int32_t, uint32_t>> byId;
@@ -271,47 +288,47 @@ void BuildRooms(TArx_Level& L) {
     };
 
     const TFilledArray<uint32_t>& colors = L.FVertexColors;
-    size_t color = 0;
     constexpr float c255 = 1.0f / 255.0f;
     static const int quadOrder[4] = {0, 1, 3, 2};
-    for (size_t z = 0; z < gz; ++z)
-        for (size_t x = 0; x < gx; ++x)
-            for (const TArx_Poly& p : L.FCells[x][z].Polys) {
-                const bool quad = (p.TypeFlags & 0x40) != 0;
-                const int n = quad ? 4 : 3;
-                if (p.Room < 0 || p.Room > roomCount) { // dropped, its colours used up
-                    color += size_t(n);
-                    continue;
-                }
-                TFaceRoom& f = L.FRooms[size_t(p.Room)]->FFaces.emplace_back();
-                f.FTransparency = p.Transparency;
-                f.FTexture = textureOf(p.TextureId);
-                f.FQuad = quad;
-                float rgb[4][3];
-                for (int j = 0; j < n; ++j, ++color) {
-                    // A vertex the LLF has no colour for is white.
-                    const uint32_t c = color < colors.size() ? colors[color] : 0xFFFFFFFF;
-                    rgb[j][0] = float((c >> 16) & 255) * c255;
-                    rgb[j][1] = float((c >> 8) & 255) * c255;
-                    rgb[j][2] = float(c & 255) * c255;
-                }
-                double cx = 0, cy = 0, cz = 0;
-                for (int i = 0; i < n; ++i) {
-                    const int j = quad ? quadOrder[i] : i;
-                    const TArx_Poly_Vertex& s = p.Vertices[j];
-                    TColoredVertex& d = f.FVertices[i];
-                    d.U = s.U;
-                    d.V = s.V;
-                    d.R = rgb[j][0];
-                    d.G = rgb[j][1];
-                    d.B = rgb[j][2];
-                    d.X = s.X * WorldScale;
-                    d.Y = s.Y * WorldScale;
-                    d.Z = s.Z * WorldScale;
-                    cx += d.X, cy += d.Y, cz += d.Z;
-                }
-                f.FCenter = {float(cx / n), float(cy / n), float(cz / n)};
+    for (size_t r = 0; r < L.FRooms.size(); ++r) {
+        TArxRoom& room = *L.FRooms[r];
+        room.FFaces.reserve(start[r + 1] - start[r]);
+        for (size_t k = start[r]; k < start[r + 1]; ++k) {
+            const TArx_Poly& p = *refs[k].Poly;
+            size_t color = refs[k].Color;
+            const bool quad = (p.TypeFlags & 0x40) != 0;
+            const int n = quad ? 4 : 3;
+            TFaceRoom& f = room.FFaces.emplace_back();
+            f.FTransparency = p.Transparency;
+            f.FTexture = textureOf(p.TextureId);
+            f.FQuad = quad;
+            float rgb[4][3];
+            for (int j = 0; j < n; ++j, ++color) {
+                // A vertex the LLF has no colour for is white.
+                const uint32_t c = color < colors.size() ? colors[color] : 0xFFFFFFFF;
+                rgb[j][0] = float((c >> 16) & 255) * c255;
+                rgb[j][1] = float((c >> 8) & 255) * c255;
+                rgb[j][2] = float(c & 255) * c255;
             }
+            double cx = 0, cy = 0, cz = 0;
+            for (int i = 0; i < n; ++i) {
+                const int j = quad ? quadOrder[i] : i;
+                const TArx_Poly_Vertex& s = p.Vertices[j];
+                TColoredVertex& d = f.FVertices[i];
+                d.U = s.U;
+                d.V = s.V;
+                d.R = rgb[j][0];
+                d.G = rgb[j][1];
+                d.B = rgb[j][2];
+                d.X = s.X * WorldScale;
+                d.Y = s.Y * WorldScale;
+                d.Z = s.Z * WorldScale;
+                cx += d.X, cy += d.Y, cz += d.Z;
+            }
+            f.FCenter = {float(cx / n), float(cy / n), float(cz / n)};
+        }
+        if (CompileEach) room.Compile();
+    }
 
     if (roomCount <= 0) return;
     L.FPortals.reserve(L.FPortalRecords.size());
@@ -372,7 +389,8 @@ void makeObjects(TArx_Level& L, TArxTree& Tree) {
         scale(o.Position);
         VecAdd(o.Position, scene, o.Position);
         if (!L.FObjectMaker) continue;
-        const TLevelObjectNames n = LevelObjectNames(FieldName(o.Name, sizeof o.Name), o.Identifier);
+        const TLevelObjectNames n =
+            LevelObjectNames(FieldName(o.Name, sizeof o.Name), o.Identifier);
         TTreeNode* node = FindNode(Tree, n.Folder + n.Instance + "\\" + n.Script);
         if (!node) node = FindNode(Tree, n.Folder + n.Script);
         if (!node) continue; // no script: not a level object
@@ -400,15 +418,19 @@ void LoadArxLevel(TMemoryStream& Dlf, TMemoryStream& Llf, TMemoryStream& Fts, TA
         ReadDlf(Dlf, L);
         ReadLlf(Llf, L);
         ReadFts(Fts, L);
-        BuildRooms(L);
+        // Each room is compiled as soon as its faces are made; nothing that the objects'
+        // set-up does looks at the rooms.
+        BuildRooms(L, true);
         makeObjects(L, Tree);
-        for (auto& room : L.FRooms) room->Compile();
         // Each object stands in the first room whose box holds it.
         for (auto& o : L.FObjects)
             for (auto& room : L.FRooms)
-                if (o.second->FPosition.x >= room->FMin.x && o.second->FPosition.x <= room->FMax.x &&
-                    o.second->FPosition.y >= room->FMin.y && o.second->FPosition.y <= room->FMax.y &&
-                    o.second->FPosition.z >= room->FMin.z && o.second->FPosition.z <= room->FMax.z) {
+                if (o.second->FPosition.x >= room->FMin.x &&
+                    o.second->FPosition.x <= room->FMax.x &&
+                    o.second->FPosition.y >= room->FMin.y &&
+                    o.second->FPosition.y <= room->FMax.y &&
+                    o.second->FPosition.z >= room->FMin.z &&
+                    o.second->FPosition.z <= room->FMax.z) {
                     room->FObjects.push_back(o.second.get());
                     break;
                 }

@@ -117,8 +117,8 @@ void TArxRoom::Compile() {
     size_t total = 0;
     for (const TFaceRoom& f : FFaces) {
         const int n = f.FQuad ? 4 : 3;
-        for (int i = 0; i < n; ++i) widen(FMin, FMax, f.FVertices[i].X, f.FVertices[i].Y,
-                                          f.FVertices[i].Z);
+        for (int i = 0; i < n; ++i)
+            widen(FMin, FMax, f.FVertices[i].X, f.FVertices[i].Y, f.FVertices[i].Z);
         total += size_t(n);
     }
     va.FColoredVertices.resize(total);
@@ -185,8 +185,7 @@ void TArxRoom::Compile() {
         if (!opaqueTriangles.empty())
             va.FOpaqueBatches.push_back(makeBatch(3, 0, texture, opaqueTriangles, wide));
         transparentBatches(transparentQuads, 2, texture, wide, va.FTransparentBatches, scratch);
-        transparentBatches(transparentTriangles, 4, texture, wide, va.FTransparentBatches,
-                           scratch);
+        transparentBatches(transparentTriangles, 4, texture, wide, va.FTransparentBatches, scratch);
     }
     // The slots of faces that no record takes stay unused; they are zero, not left as found.
     for (size_t i = v; i < total; ++i) {
@@ -208,8 +207,8 @@ void TArxPortal::ComputePlane() {
     float a = float(y0 * (z1 - z2) + y1 * (z2 - z0) + y2 * (z0 - z1));
     float b = float(z0 * (x1 - x2) + z1 * (x2 - x0) + z2 * (x0 - x1));
     float c = float(x0 * (y1 - y2) + x1 * (y2 - y0) + x2 * (y0 - y1));
-    float d = float(-(x0 * (y1 * z2 - y2 * z1) + x1 * (y2 * z0 - y0 * z2) +
-                      x2 * (y0 * z1 - y1 * z0)));
+    float d =
+        float(-(x0 * (y1 * z2 - y2 * z1) + x1 * (y2 * z0 - y0 * z2) + x2 * (y0 * z1 - y1 * z0)));
     PlaneNormalize(a, b, c, d);
     FPlane[0] = a, FPlane[1] = b, FPlane[2] = c, FPlane[3] = d;
     FNormal = {a, b, c};

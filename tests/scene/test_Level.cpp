@@ -52,7 +52,7 @@ TEST(RoomCompile, BatchesPerTextureOpaqueQuadsThenTrianglesThenTransparentByValu
     room.FLevel = &level;
     // Face order: a tex-9 triangle, tex-7 quad, tex-7 triangle, three tex-7 transparent quads
     // (0.5, 1.5, 0.5), a face of no record, a tex-7 transparent triangle.
-    room.FFaces = {face(9, false, 0, 0),   face(7, true, 0, 10),   face(7, false, 0, 20),
+    room.FFaces = {face(9, false, 0, 0),    face(7, true, 0, 10),    face(7, false, 0, 20),
                    face(7, true, 0.5f, 30), face(7, true, 1.5f, 40), face(7, true, 0.5f, 50),
                    face(5, true, 0, 80),    face(7, false, -1, 70)};
     room.Compile();
@@ -149,7 +149,9 @@ TEST(PortalPlane, CornersCutSortedAndPlaneNormalised) {
         // An upright portal in the plane x = 4.
         {{{4, 0, 2.5f}, {4, -2, 1.5f}, {4, 0, 1.5f}, {4, -2, 2.5f}}, {1, 0, 0, -4}, {4, -2, 1.5f}},
         // In the plane z = 8, corners that differ beyond the fourth decimal become equal.
-        {{{1.50001f, 0, 8}, {2.5f, 0, 8}, {2.5f, -2, 8}, {1.5f, -2, 8.00004f}}, {0, 0, -1, 8}, {1.5f, -2, 8}},
+        {{{1.50001f, 0, 8}, {2.5f, 0, 8}, {2.5f, -2, 8}, {1.5f, -2, 8.00004f}},
+         {0, 0, -1, 8},
+         {1.5f, -2, 8}},
         // The first three sorted corners on one line: no plane.
         {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}}, {0, 0, 0, 0}, {0, 0, 0}},
     };
@@ -159,7 +161,9 @@ TEST(PortalPlane, CornersCutSortedAndPlaneNormalised) {
         p.ComputePlane();
         // The sign of a plane follows the corner order; compare up to it.
         const float s = (p.FPlane[0] * c.plane[0] + p.FPlane[1] * c.plane[1] +
-                         p.FPlane[2] * c.plane[2] + p.FPlane[3] * c.plane[3]) < 0 ? -1.0f : 1.0f;
+                         p.FPlane[2] * c.plane[2] + p.FPlane[3] * c.plane[3]) < 0
+                            ? -1.0f
+                            : 1.0f;
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(p.FPlane[k] * s, c.plane[k], 1e-4) << k;
         EXPECT_EQ(p.FNormal, (TVector3{p.FPlane[0], p.FPlane[1], p.FPlane[2]}));
         EXPECT_NEAR(p.FCorners[0].x, c.first.x, 1e-6);
@@ -253,11 +257,17 @@ TEST(PortalVisibility, RoomsSeenThroughPortalsFromTheCamera) {
         std::vector<bool> portals; // FVisible
     };
     const Case cases[] = {
-        {"A looking at the doorway: B, not C behind the wall", {1, -1, 2}, {5, -1, 2}, {0, 1},
+        {"A looking at the doorway: B, not C behind the wall",
+         {1, -1, 2},
+         {5, -1, 2},
+         {0, 1},
          {true, false}},
         {"B looking at both doorways", {7.5f, -1, 1}, {5, -1, 4}, {1, 0, 2}, {true, true}},
         // The eye in the doorway's plane: the start rooms on both sides, no portal seen.
-        {"in the doorway's wall looking along it (edge-on)", {4, -1, 0.5f}, {4, -1, -4}, {0, 1},
+        {"in the doorway's wall looking along it (edge-on)",
+         {4, -1, 0.5f},
+         {4, -1, -4},
+         {0, 1},
          {false, false}},
         {"A with the doorway behind", {3, -1, 2}, {0, -1, 2}, {0}, {false, false}},
         {"outside every room", {-10, -1, 2}, {0, -1, 2}, {}, {false, false}},
@@ -338,15 +348,15 @@ TEST(LevelReading, ShortCutAndHostileFilesLeaveNoLevel) {
     auto ftsWith = [&](size_t offset, int32_t value) {
         std::string body = BuildFtsBody(good);
         std::memcpy(&body[offset], &value, 4);
-        const std::vector<uint8_t> packed = PKCmp::ImplodeBytes(
-            reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        const std::vector<uint8_t> packed =
+            PKCmp::ImplodeBytes(reinterpret_cast<const uint8_t*>(body.data()), body.size());
         return fts.substr(0, FtsHeaderSize + 768) + std::string(packed.begin(), packed.end());
     };
     auto llfWith = [&](size_t offset, int32_t value) {
         std::string body = BuildLlfBody(good);
         std::memcpy(&body[offset], &value, 4);
-        const std::vector<uint8_t> packed = PKCmp::ImplodeBytes(
-            reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        const std::vector<uint8_t> packed =
+            PKCmp::ImplodeBytes(reinterpret_cast<const uint8_t*>(body.data()), body.size());
         return std::string(packed.begin(), packed.end());
     };
     struct Case {
@@ -471,7 +481,8 @@ TEST(LevelObjects, NamesFromTheObjectFileName) {
     const Case cases[] = {
         {"C:\\ARX\\Graph\\Obj3D\\Interactive\\Items\\Key\\key.teo", 7, "KEY_0007",
          "GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\KEY\\", "key.ASL"},
-        {"c:\\arx\\graph\\obj3d\\key\\KEY.TEO", 12345, "KEY_2345", "GRAPH\\OBJ3D\\KEY\\", "KEY.ASL"},
+        {"c:\\arx\\graph\\obj3d\\key\\KEY.TEO", 12345, "KEY_2345", "GRAPH\\OBJ3D\\KEY\\",
+         "KEY.ASL"},
         {"GRAPH\\A\\Lamp", 0, "LAMP_0000", "GRAPH\\A\\", "Lamp.ASL"},
         {"chest.teo", 42, "CHEST_0042", "", "chest.ASL"},
     };
@@ -526,7 +537,8 @@ TEST(LevelObjects, ScriptObjectsPlacedInRoomsWithTheirModels) {
     auto& lantern = static_cast<TScriptObj&>(*level.FObjects[0].second);
     // The crate's instance script, the lanterns' class script.
     EXPECT_NE(crate.FScriptPath.find("SAMPLE_CRATE_0001"), std::string::npos);
-    EXPECT_EQ(lantern.FScriptPath, "GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_LANTERN\\sample_lantern.asl");
+    EXPECT_EQ(lantern.FScriptPath,
+              "GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_LANTERN\\sample_lantern.asl");
     EXPECT_EQ(crate.FLevel, &level);
     EXPECT_EQ(crate.FLevelIndex, 1);
     EXPECT_TRUE(crate.FInitialised);
@@ -585,8 +597,10 @@ TEST(LevelObjects, VisibleObjectsDrawnHostsAndCarriersFirst) {
     ASSERT_EQ(level.FVisibleObjects.size(), 5u);
     // Unattached before attached; within each, the ones carrying attachments first.
     EXPECT_EQ(level.FVisibleObjects[0], carrier);
-    EXPECT_TRUE(!level.FVisibleObjects[1]->FObj->FAttached && !level.FVisibleObjects[2]->FObj->FAttached);
-    EXPECT_TRUE(level.FVisibleObjects[3]->FObj->FAttached && level.FVisibleObjects[4]->FObj->FAttached);
+    EXPECT_TRUE(!level.FVisibleObjects[1]->FObj->FAttached &&
+                !level.FVisibleObjects[2]->FObj->FAttached);
+    EXPECT_TRUE(level.FVisibleObjects[3]->FObj->FAttached &&
+                level.FVisibleObjects[4]->FObj->FAttached);
     carrier->FObj->FAttachments.clear();
     guest->FObj->FAttached = carried->FObj->FAttached = false;
     guest->FObj->FHostScript = carried->FObj->FHostScript = nullptr;

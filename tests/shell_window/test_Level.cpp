@@ -46,8 +46,8 @@ TEST(LevelName, IsTheNameOfTheFolderThatHoldsTheEntry) {
 
 TEST_F(LevelWindowTest, EachOfTheThreeFilesShowsTheSampleLevel) {
     TTestWindow& w = Start();
-    for (const char* entry : {SampleEntry::LevelDlf, "GRAPH\\LEVELS\\LEVEL1\\level1.llf",
-                              SampleEntry::LevelFts}) {
+    for (const char* entry :
+         {SampleEntry::LevelDlf, "GRAPH\\LEVELS\\LEVEL1\\level1.llf", SampleEntry::LevelFts}) {
         w.SelectNode(Node(entry));
         ASSERT_TRUE(Box.Messages.empty()) << Box.Messages[0];
         ASSERT_EQ(w.ActivePage(), pg3D) << entry;

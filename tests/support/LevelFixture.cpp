@@ -258,25 +258,25 @@ void boxRoom(std::vector<TLevelPoly>& Out, float X0, float X1, float Z0, float Z
     const float top = -3, door = -2;
     auto shade = [Tint](float Y) {
         const double f = 0.55 + 0.45 * (Y / -3.0 < 0.5 ? 1.0 : 0.6);
-        const uint32_t r = uint32_t(((Tint >> 16) & 255) * f), g = uint32_t(((Tint >> 8) & 255) * f),
-                       b = uint32_t((Tint & 255) * f);
+        const uint32_t r = uint32_t(((Tint >> 16) & 255) * f),
+                       g = uint32_t(((Tint >> 8) & 255) * f), b = uint32_t((Tint & 255) * f);
         return 0xFF000000u | r << 16 | g << 8 | b;
     };
     // Floor of two triangles per half (triangles), ceiling one quad.
     const float xm = (X0 + X1) / 2;
     Out.push_back(LevelTriangle({X0, 0, Z0}, {xm, 0, Z0}, {X0, 0, Z1}, texStone, Room, 0, Tint));
-    Out.push_back(LevelTriangle({xm, 0, Z0}, {xm, 0, Z1}, {X0, 0, Z1}, texStone, Room, 0,
-                                shade(-2.0f)));
-    Out.push_back(LevelQuad({xm, 0, Z0}, {X1, 0, Z0}, {X1, 0, Z1}, {xm, 0, Z1}, texStone, Room, 0,
-                            Tint));
+    Out.push_back(
+        LevelTriangle({xm, 0, Z0}, {xm, 0, Z1}, {X0, 0, Z1}, texStone, Room, 0, shade(-2.0f)));
+    Out.push_back(
+        LevelQuad({xm, 0, Z0}, {X1, 0, Z0}, {X1, 0, Z1}, {xm, 0, Z1}, texStone, Room, 0, Tint));
     Out.push_back(LevelQuad({X0, top, Z0}, {X1, top, Z0}, {X1, top, Z1}, {X0, top, Z1}, texWood,
                             Room, 0, shade(-3)));
     // One wall from (ax, az) to (bx, bz), with or without a doorway in its middle.
     auto wall = [&](float ax, float az, float bx, float bz, bool hasDoor) {
         const uint32_t lo = shade(0), hi = shade(-3);
         if (!hasDoor) {
-            TLevelPoly q = LevelQuad({ax, 0, az}, {bx, 0, bz}, {bx, top, bz}, {ax, top, az}, texBrick,
-                                     Room, 0, lo);
+            TLevelPoly q = LevelQuad({ax, 0, az}, {bx, 0, bz}, {bx, top, bz}, {ax, top, az},
+                                     texBrick, Room, 0, lo);
             q.Vertices[3].Color = q.Vertices[2].Color = hi;
             Out.push_back(q);
             return;
@@ -336,8 +336,8 @@ TLevelFixture SampleLevelFixture() {
     std::vector<TLevelPoly>& r2 = L.Cells[4].Polys;
     r2.push_back(LevelQuad({1, -0.3f, 11}, {1.9f, -0.3f, 11}, {1.9f, -1.8f, 11}, {1, -1.8f, 11},
                            texGlass, 2, 1.6f));
-    r2.push_back(LevelTriangle({2.1f, -0.3f, 11}, {3, -0.3f, 11}, {2.55f, -1.8f, 11}, texGlass, 2,
-                               2.4f));
+    r2.push_back(
+        LevelTriangle({2.1f, -0.3f, 11}, {3, -0.3f, 11}, {2.55f, -1.8f, 11}, texGlass, 2, 2.4f));
     // A face of a texture the install lacks, and one of a room the level does not have.
     r2.push_back(LevelQuad({3.9f, -2.5f, 9}, {3.9f, -2.5f, 11}, {3.9f, -2.9f, 11}, {3.9f, -2.9f, 9},
                            texMissing, 2));
@@ -417,8 +417,10 @@ TLevelFixture GeneratedLevel(int Rooms, int FacesPerRoom, int Portals, int Textu
             const float y = layer ? top : 0;
             for (int i = 0; i < n && face < FacesPerRoom; ++i)
                 for (int j = 0; j < n && face < FacesPerRoom; ++j, ++face) {
-                    const float a = x0 + size * float(i) / float(n), b = x0 + size * float(i + 1) / float(n);
-                    const float c = z0 + size * float(j) / float(n), d = z0 + size * float(j + 1) / float(n);
+                    const float a = x0 + size * float(i) / float(n),
+                                b = x0 + size * float(i + 1) / float(n);
+                    const float c = z0 + size * float(j) / float(n),
+                                d = z0 + size * float(j + 1) / float(n);
                     polys.push_back(LevelQuad({a, y, c}, {b, y, c}, {b, y, d}, {a, y, d}, texture(),
                                               int16_t(room), face % 40 == 39 ? 0.5f : 0,
                                               color(face)));
@@ -429,20 +431,30 @@ TLevelFixture GeneratedLevel(int Rooms, int FacesPerRoom, int Portals, int Textu
         const int perWall = std::max(1, (left + 3) / 4);
         for (int w = 0; w < 4 && face < FacesPerRoom; ++w)
             for (int k = 0; k < perWall && face < FacesPerRoom; ++k, ++face) {
-                const float t0 = size * float(k) / float(perWall), t1 = size * float(k + 1) / float(perWall);
+                const float t0 = size * float(k) / float(perWall),
+                            t1 = size * float(k + 1) / float(perWall);
                 float ax, az, bx, bz;
                 switch (w) {
-                case 0: ax = x0 + t0, az = z0, bx = x0 + t1, bz = z0; break;
-                case 1: ax = x0 + t0, az = z0 + size, bx = x0 + t1, bz = z0 + size; break;
-                case 2: ax = x0, az = z0 + t0, bx = x0, bz = z0 + t1; break;
-                default: ax = x0 + size, az = z0 + t0, bx = x0 + size, bz = z0 + t1; break;
+                case 0:
+                    ax = x0 + t0, az = z0, bx = x0 + t1, bz = z0;
+                    break;
+                case 1:
+                    ax = x0 + t0, az = z0 + size, bx = x0 + t1, bz = z0 + size;
+                    break;
+                case 2:
+                    ax = x0, az = z0 + t0, bx = x0, bz = z0 + t1;
+                    break;
+                default:
+                    ax = x0 + size, az = z0 + t0, bx = x0 + size, bz = z0 + t1;
+                    break;
                 }
                 if (k % 5 == 4)
-                    polys.push_back(LevelTriangle({ax, 0, az}, {bx, 0, bz}, {bx, top, bz}, texture(),
-                                                  int16_t(room), 0, color(face)));
+                    polys.push_back(LevelTriangle({ax, 0, az}, {bx, 0, bz}, {bx, top, bz},
+                                                  texture(), int16_t(room), 0, color(face)));
                 else
-                    polys.push_back(LevelQuad({ax, 0, az}, {bx, 0, bz}, {bx, top, bz}, {ax, top, az},
-                                              texture(), int16_t(room), 0, color(face)));
+                    polys.push_back(LevelQuad({ax, 0, az}, {bx, 0, bz}, {bx, top, bz},
+                                              {ax, top, az}, texture(), int16_t(room), 0,
+                                              color(face)));
             }
     }
     // Doorways to the neighbours (+x, then +z), then second doorways until the count.
@@ -465,8 +477,8 @@ TLevelFixture GeneratedLevel(int Rooms, int FacesPerRoom, int Portals, int Textu
         for (int a = 0; a < Rooms && int(L.Portals.size()) < Portals; ++a) {
             const int cx = a % columns, cz = a / columns;
             // Doorways zigzag from room to room, so no line of sight runs far.
-            const float offset = pass % 2 ? 0.4f + 0.2f * float((cx + cz) % 2)
-                                          : 2.6f - 2.0f * float((cx + cz) % 2);
+            const float offset =
+                pass % 2 ? 0.4f + 0.2f * float((cx + cz) % 2) : 2.6f - 2.0f * float((cx + cz) % 2);
             const bool alongX = pass < 2 ? pass == 0 : pass == 2;
             if (alongX && cx + 1 < columns && a + 1 < Rooms)
                 add(a, a + 1, true, offset);

@@ -42,7 +42,7 @@ struct TLevelRoom {
 };
 
 struct TLevelObject {
-    std::string Name; // the DLF's object file name
+    std::string Name;       // the DLF's object file name
     float Position[3] = {}; // file units
     float Angles[3] = {};
     int32_t Identifier = 0;
@@ -80,9 +80,9 @@ struct TLevelFixture {
     std::vector<TLevelTexture> Textures;
     std::vector<std::vector<int32_t>> AnchorLinks; // link indices of each anchor
     std::vector<TLevelPortal> Portals;
-    int32_t RoomCount = 0; // rooms 0 .. RoomCount
+    int32_t RoomCount = 0;         // rooms 0 .. RoomCount
     std::vector<TLevelRoom> Rooms; // missing records are written empty
-    bool RoomDistances = true; // the (RoomCount + 1)^2 table of 28-byte records at the end
+    bool RoomDistances = true;     // the (RoomCount + 1)^2 table of 28-byte records at the end
 };
 
 // The bodies as they are before imploding, and the whole files.
