@@ -90,3 +90,40 @@ void TArx_Level::SortVisibleObjects() {
                 std::swap(list[i], list[j]);
         }
 }
+
+TVector3 TArx_Level::LightPosition(const TArx_Light& Light) const {
+    const TVector3 p = Light.Position();
+    const TVector3& s = FSceneHeader.ScenePosition;
+    return {p.x * WorldScale + s.x, p.y * WorldScale + s.y, p.z * WorldScale + s.z};
+}
+
+std::vector<TVector3> TArx_Level::PathPoints(const TArx_Path& Path) const {
+    std::vector<TVector3> points;
+    points.reserve(Path.Pathways.size());
+    const TVector3 at = Path.Position();
+    const TVector3& s = FSceneHeader.ScenePosition;
+    for (const TArx_Pathway& w : Path.Pathways) {
+        const TVector3 d = w.Offset();
+        points.push_back({(at.x + d.x) * WorldScale + s.x, (at.y + d.y) * WorldScale + s.y,
+                          (at.z + d.z) * WorldScale + s.z});
+    }
+    return points;
+}
+
+int32_t PickBestHit(const uint32_t* Buffer, size_t Size, int32_t Hits) {
+    if (Hits <= 0) return -1;
+    int32_t best = -1;
+    uint32_t bestDepth = 0;
+    size_t at = 0;
+    for (int32_t h = 0; h < Hits; ++h) {
+        if (Size - at < 3) return -1;
+        const uint32_t names = Buffer[at];
+        if (names > Size - at - 3) return -1;
+        if (names > 0 && (best < 0 || Buffer[at + 1] < bestDepth)) {
+            best = int32_t(Buffer[at + 3]);
+            bestDepth = Buffer[at + 1];
+        }
+        at += 3 + names;
+    }
+    return best;
+}

@@ -35,6 +35,14 @@ template <size_t N> struct TOpaqueRecord {
         std::memcpy(&v, Bytes + Offset, 2);
         return v;
     }
+    float F32At(size_t Offset) const {
+        float v;
+        std::memcpy(&v, Bytes + Offset, 4);
+        return v;
+    }
+    TVector3 VecAt(size_t Offset) const {
+        return {F32At(Offset), F32At(Offset + 4), F32At(Offset + 8)};
+    }
 };
 
 struct TArx_DLF_Header : TOpaqueRecord<8520> {
@@ -47,8 +55,12 @@ struct TArx_DLF_Header : TOpaqueRecord<8520> {
 struct TArx_DLF_Scene : TOpaqueRecord<640> {};
 struct TArx_DLF_Fog : TOpaqueRecord<592> {};
 struct TArx_DLF_Node : TOpaqueRecord<204> {};
-struct TArx_Pathway : TOpaqueRecord<68> {};
+// A point of a path, relative to its path's position (file units).
+struct TArx_Pathway : TOpaqueRecord<68> {
+    TVector3 Offset() const { return VecAt(0); }
+};
 struct TArx_Path_Record : TOpaqueRecord<608> {
+    TVector3 Position() const { return VecAt(80); } // file units
     int32_t PathwayCount() const { return I32At(92); }
 };
 
@@ -63,7 +75,10 @@ struct TArx_DLF_Object {
 struct TArx_LLF_Header : TOpaqueRecord<7464> {
     int32_t LightCount() const { return I32At(280); }
 };
-struct TArx_Light : TOpaqueRecord<296> {};
+struct TArx_Light : TOpaqueRecord<296> {
+    TVector3 Position() const { return VecAt(0); } // file units
+    TVector3 Color() const { return VecAt(12); }   // red, green, blue from 0 to 1
+};
 struct TArx_Lighting_Header : TOpaqueRecord<16> {
     int32_t ColorCount() const { return I32At(0); }
 };
@@ -304,6 +319,17 @@ public:
     int32_t Draw(int32_t Frame);
     // Every level object under its GL selection name (its index in FObjects).
     void DrawForPick();
+    // The index in FObjects of the nearest object under the panel pixel (X, Y) (Y counted
+    // from the top, in the viewport's pixels), seen through the camera; -1 for none. Needs
+    // the panel's context current with its viewport (u_LevelDrawGL.cpp).
+    int32_t Pick(int X, int Y);
+    // A light's place and a path's points in world units (file units scaled, plus the scene
+    // position, as the objects are placed).
+    TVector3 LightPosition(const TArx_Light& Light) const;
+    std::vector<TVector3> PathPoints(const TArx_Path& Path) const;
+    // With FShowLights, a point in its colour for every light; with FShowPaths, a line strip
+    // through every path's points (u_LevelDrawGL.cpp).
+    void DrawLightsAndPaths();
     // Adds the hosts and guests of visible objects, then orders them for drawing.
     void SortVisibleObjects();
     // The first object whose instance name equals Name (any case), or none.
@@ -357,6 +383,14 @@ private:
     void visitRoom(TArxRoom* Start, const TVector3* W, const TVector3* R);
     std::vector<TVisit> FVisitStack;
 };
+
+// Selection records of a pick: Hits records (name count, smallest depth, largest depth,
+// names) in Buffer of Size entries. The first name of the record with the smallest depth
+// (the first of equal ones); -1 when Hits is 0 or less (none, or the buffer overflowed) or
+// the records do not fit the buffer.
+int32_t PickBestHit(const uint32_t* Buffer, size_t Size, int32_t Hits);
+// Hits a pick's buffer holds.
+inline constexpr size_t PickHitCapacity = 64;
 
 // ---- reading and loading ----
 // The readers of the three files, each from its stream's position (the DLF and FTS headers

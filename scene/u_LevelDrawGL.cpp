@@ -3,7 +3,12 @@
 // picking.
 #include "scene/u_Level.h"
 
+#include "scene/u_Camera.h"
+
 #include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <iterator>
 
 namespace {
 
@@ -104,6 +109,7 @@ int32_t TArx_Level::Draw(int32_t Frame) {
     for (TArxRoom* r : FVisibleRooms) r->DrawTransparent();
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    DrawLightsAndPaths();
     if (FDebug) {
         glDisable(GL_TEXTURE_2D);
         for (const auto& p : FPortals) {
@@ -130,4 +136,60 @@ void TArx_Level::DrawForPick() {
         glLoadName(GLuint(i));
         if (FObjects[i].second->FObj) FObjects[i].second->FObj->DrawStatic();
     }
+}
+
+void TArx_Level::DrawLightsAndPaths() {
+    if (!FShowLights && !FShowPaths) return;
+    glDisable(GL_TEXTURE_2D);
+    glDepthRange(0.0, 0.999);
+    if (FShowLights && !FLights.empty()) {
+        glPointSize(7);
+        glBegin(GL_POINTS);
+        for (const TArx_Light& l : FLights) {
+            const TVector3 c = l.Color();
+            glColor4f(c.x, c.y, c.z, 1);
+            const TVector3 p = LightPosition(l);
+            glVertex3fv(&p.x);
+        }
+        glEnd();
+        glPointSize(1);
+    }
+    if (FShowPaths) {
+        glLineWidth(2);
+        glColor4f(1, 0.5f, 0, 1);
+        for (const TArx_Path& path : FDlfPaths) {
+            const std::vector<TVector3> points = PathPoints(path);
+            glBegin(GL_LINE_STRIP);
+            for (const TVector3& p : points) glVertex3fv(&p.x);
+            glEnd();
+        }
+        glLineWidth(1);
+    }
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_TEXTURE_2D);
+}
+
+int32_t TArx_Level::Pick(int X, int Y) {
+    if (!FLoaded || !Camera) return -1;
+    GLuint buffer[PickHitCapacity * 4];
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glSelectBuffer(GLsizei(std::size(buffer)), buffer);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glRenderMode(GL_SELECT);
+    glLoadIdentity();
+    gluPickMatrix(X, double(viewport[3]) - Y, 1.0, 1.0, viewport);
+    gluPerspective(Camera->FFov, Camera->FAspect, Camera->FNear, Camera->FFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Camera->Apply();
+    glInitNames();
+    glPushName(0);
+    DrawForPick();
+    const GLint hits = glRenderMode(GL_RENDER);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return PickBestHit(buffer, std::size(buffer), hits);
 }

@@ -114,6 +114,7 @@ void TOglPanel::pass() {
     LastTexture = NoLastTexture;
     FAnimTime = NextAnimTime(FAnimTime, TickCount() - FAnimStart);
     TCamera& camera = CreateCamera(width(), height());
+    glPolygonMode(GL_FRONT_AND_BACK, FPolygonLines ? GL_LINE : GL_FILL);
     if (LevelLoaded && DrawLevel && LevelLoaded()) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glLoadIdentity();
@@ -124,7 +125,7 @@ void TOglPanel::pass() {
             camera.Apply();
         }
         const int32_t rooms = DrawLevel(CurrentFrame());
-        if (CaptionText) *CaptionText = std::to_string(rooms);
+        if (CaptionText && !FResizing) *CaptionText = std::to_string(rooms);
         glFlush();
     } else if (T3DObject* m = ModelSource ? ModelSource() : nullptr; m && m->FLoaded) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -135,7 +136,25 @@ void TOglPanel::pass() {
     }
 }
 
+void TOglPanel::resizeEvent(QResizeEvent* Event) {
+    FResizing = true;
+    struct TReset {
+        bool& f;
+        ~TReset() { f = false; }
+    } reset{FResizing};
+    QOpenGLWidget::resizeEvent(Event);
+}
+
 void TOglPanel::paintGL() {
+    if (FResizing) {
+        try {
+            pass();
+        } catch (const std::exception&) {
+            // shown by the next frame of the loop, which meets the same error
+        }
+        if (FPageShown) update();
+        return;
+    }
     try {
         pass();
     } catch (const std::exception& e) {

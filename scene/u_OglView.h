@@ -50,6 +50,8 @@ public:
     // The frame number of the current clock.
     int32_t CurrentFrame() const;
 
+    // Every face drawn as lines, front and back (the wireframe switch of the level toolbar).
+    bool FPolygonLines = false;
     uint32_t FAnimStart = 0;
     uint32_t FAnimTime = 0;
     int FFrameCount = 0;
@@ -59,12 +61,16 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    // Qt draws the panel at once when it is resized; that picture is no frame of the render
+    // loop (it neither counts nor writes the visible rooms into the caption).
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     void pass();
     void projection(int w, int h);
     std::string caption() const;
     bool FPageShown = false;
+    bool FResizing = false;
 };
 
 // The panel of the 3D page; none before Create3DView.

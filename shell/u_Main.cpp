@@ -19,6 +19,7 @@
 #include "shell/u_MainTree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -31,6 +32,7 @@
 #include <QSurfaceFormat>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -228,6 +230,7 @@ void TfntVorkul::BuildLayout() {
     pnlZapLevel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pnlZapLevel->hide();
     box3D->addWidget(pnlZapLevel);
+    Build3DToolbars(tb3D); // and the model toolbar under it
 
     // Sound page: imgSon and mpWav, placed by FormResize.
     imgSon = new QLabel(tbWav);
@@ -329,6 +332,12 @@ void TfntVorkul::InitOpenGL() {
     panel->DrawLevel = [this](int32_t Frame) { return FLevel->Draw(Frame); };
     panel->OnCaption = [this](const std::string& text) { setWindowTitle(ToQString(text)); };
     panel->OnError = [](const std::string& text) { ShowMessage(text); };
+    panel->DebugView = [this] { return btnDebug && btnDebug->isChecked(); };
+    panel->setMouseTracking(true);
+    panel->setFocusPolicy(Qt::ClickFocus);
+    panel->installEventFilter(this);
+    FKeyPreview = MakeKeyPreview(this); // the key preview of the 3D page
+    qApp->installEventFilter(FKeyPreview);
 }
 
 namespace {
@@ -412,6 +421,7 @@ void TfntVorkul::UnregisterDropTargets() {
 }
 
 void TfntVorkul::DoneOpenGL() {
+    if (FKeyPreview) qApp->removeEventFilter(FKeyPreview);
     if (pnlOgl) pnlOgl->ModelSource = nullptr;
     ::DoneOpenGL();
     if (TexProvider.FTree == &FArxTree) TexProvider.FTree = nullptr;
@@ -454,7 +464,12 @@ bool TfntVorkul::eventFilter(QObject* Watched, QEvent* Event) {
         Guard([&] { FormResize(); });
     } else if (tvDir && Watched == tvDir->viewport()) {
         if (filterTreeEvent(Event)) return true;
+    } else if (pnlOgl && Watched == pnlOgl) {
+        bool handled = false;
+        Guard([&] { handled = filterPanelEvent(Event); });
+        if (handled) return true;
     }
+
     return QMainWindow::eventFilter(Watched, Event);
 }
 

@@ -8,13 +8,19 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
+class QComboBox;
+class QKeyEvent;
 class QLabel;
+class QMouseEvent;
+class QToolButton;
+class QWheelEvent;
 class QMenu;
 class QModelIndex;
 class QDrag;
@@ -69,6 +75,9 @@ std::string ReadGameLanguage(const std::string& GameDir);
 std::string DispatchExtension(const std::string& NodeText);
 // The level that a DLF, LLF or FTS entry belongs to: the name of the folder that holds it.
 std::string LevelName(const std::string& EntryPath);
+// The names of a level's objects as the 3D page lists them: ASCII case-insensitive, equal
+// names in the level's order.
+std::vector<std::string> SortedObjectNames(const TArx_Level& Level);
 // The icon index of a node (folders by their expanded state).
 int TreeImageIndex(const TTreeNode* Node, bool Expanded);
 
@@ -192,6 +201,53 @@ public:
     TScriptObj* ShownScript() const { return FScript; }
     TArx_Level* Level() const { return FLevel; }
 
+    // ---- the 3D page: input (u_Main3DInput.cpp) ----
+    void pnlOglMouseDown(Qt::MouseButton Button, bool Double, int X, int Y);
+    void pnlOglMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+    // The wheel's turn in Qt's units (120 a notch); true when the camera took it.
+    bool FormMouseWheel(int Delta);
+    // True when the key is consumed (the focused control does not see it).
+    bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void btn3D_RecenterClick();
+    void Splitter1Moved() { ResizeViewport(); }
+    // Picks the level object under the panel point (X, Y); false when nothing was hit.
+    bool PickAt(int X, int Y);
+    bool Focus3D() const { return F3DFocus; }
+    // The window's look at keys and wheel turns before the control they go to; true when
+    // the event is consumed.
+    bool filterKeyPreview(QObject* Watched, QEvent* Event);
+    bool Picking() const { return FPicking; }
+    // ---- the 3D page: controls (u_Main3D.cpp) ----
+    void btn3D_PointClick();
+    void btn3D_WireframeClick();
+    void btn3D_TexturedClick();
+    void btn3D_TextureVertClick();
+    void btnMapsClick();
+    void popoMapsPopup();
+    void mnuPopoMapsClick(const std::string& Hint);
+    void cbAnimationChange();
+    void btAnimGoClick();
+    void btnPauseClick();
+    void btnNextFrameClick();
+    void btnLvlVertexLightClick();
+    void btnFilDeFerClick();
+    void btnLvlLightClick();
+    void btnLvlPathClick();
+    void cbObjLevelChange();
+
+    // What the 3D page asks of the Script page's debugger and view (the script engine sets
+    // these; unset, nothing happens):
+    // F9 on the 3D page: the shown script's silent run (Run(-1, false)), the debugger's
+    // buttons updated, the script view repainted.
+    std::function<void()> OnScriptRun;
+    // F8 on the 3D page: the key with its Shift state to the script view's key handler.
+    std::function<void(int Key, Qt::KeyboardModifiers Shift)> OnScriptKey;
+    // A level object's script becomes the shown one: before, the script view is emptied
+    // (no rows); after FScript is the object's, its lines are formatted for display, its
+    // rows built, FCurLine := -1, FEventName := empty and the view shows the rows.
+    std::function<void()> OnScriptViewEmpty;
+    std::function<void()> OnLevelScriptShown;
+
     // Components (named as the form names them).
     QSplitter* Splitter1 = nullptr;
     QWidget* Panel2 = nullptr;
@@ -210,6 +266,24 @@ public:
     QLabel* imgSon = nullptr;
     TMediaPlayerBar* mpWav = nullptr;
     QWidget* pnlZapLevel = nullptr;
+    QToolButton* btnLvlVertexLight = nullptr; // "V"
+    QToolButton* btnFilDeFer = nullptr;       // ":o)"
+    QToolButton* btnDebug = nullptr;          // "Bug"
+    QComboBox* cbObjLevel = nullptr;
+    QToolButton* btnLvlLight = nullptr; // "L"
+    QToolButton* btnLvlPath = nullptr;  // "P"
+    QWidget* pnlZap = nullptr;
+    QToolButton* btn3D_Point = nullptr;
+    QToolButton* btn3D_Wireframe = nullptr;
+    QToolButton* btn3D_Textured = nullptr;
+    QToolButton* btn3D_TextureVert = nullptr;
+    QToolButton* btnMaps = nullptr;
+    QToolButton* btn3D_Recenter = nullptr;
+    QComboBox* cbAnimation = nullptr;
+    QToolButton* btAnimGo = nullptr;
+    QToolButton* btnPause = nullptr;
+    QToolButton* btnNextFrame = nullptr;
+    QMenu* popoMaps = nullptr;
     QWidget* pnlNavigate = nullptr;
     QLabel* imgPred_Off = nullptr;
     QLabel* imgNext_Off = nullptr;
@@ -304,6 +378,11 @@ private:
     void UnregisterDropTargets();
     void DoneOpenGL();
     void ResizeViewport();
+    void Build3DToolbars(QWidget* Page);
+    void renderModeClick(QToolButton* Button, uint8_t Mode);
+    bool filterPanelEvent(QEvent* Event);
+    void FillAnimationList(const std::string& Text);
+    void FillObjectList();
 
     void dispatch(TTreeNode* Node);
     void applyPages();
@@ -338,6 +417,14 @@ private:
     bool FScriptFromLevel = false;
     bool F3DFocus = false;
     bool FPicking = false;
+    int FMouseX = 0, FMouseY = 0;
+    int FWheelDelta = 0; // the part of a notch the wheel has turned
+    // The key event seen last by the key preview and its receiver (propagation to the
+    // receiver's parents is the same event).
+    const QEvent* FPreviewEvent = nullptr;
+    QPointer<QObject> FPreviewReceiver;
+    quint64 FPreviewTime = 0;
+    QObject* FKeyPreview = nullptr; // the application's event filter that calls filterKeyPreview
     QPoint FDragStart;
     TTreeNode* FDragNode = nullptr;
     std::string FDragFile;
@@ -347,6 +434,9 @@ private:
     bool FSelectionPending = false;
     bool FClosePending = false;
 };
+
+// Makes the application event filter of the window's key preview (owned by the window).
+QObject* MakeKeyPreview(TfntVorkul* Window);
 
 // The one main window of the run.
 extern TfntVorkul* fntVorkul;

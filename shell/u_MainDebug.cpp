@@ -5,9 +5,11 @@
 
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
+#include "platform/qt/QtText.h"
 #include "shell/u_Guard.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -323,6 +325,32 @@ void TfntVorkul::BuildDebugToolbar() {
     };
     // Animated runs let the window's events in between their lines.
     ScriptEventPump = [] { QCoreApplication::processEvents(); };
+
+    // What the 3D page asks of the debugger: F9 runs silently, F8 steps as on the view.
+    OnScriptRun = [this] {
+        if (!FScript || Working()) return;
+        FScript->Run(-1, false);
+        UpdateDebugButtons();
+        Memo->Repaint();
+    };
+    OnScriptKey = [this](int Key, Qt::KeyboardModifiers Modifiers) { DebugKeyDown(Key, Modifiers); };
+    // A level object chosen on the 3D page: its script takes the view.
+    OnScriptViewEmpty = [this] { ClearScriptRows(); };
+    OnLevelScriptShown = [this] {
+        FScript->FMemo = Memo;
+        FScript->FormatAllLines(true, false);
+        FScript->BuildVisibleRows();
+        FScript->FCurLine = -1;
+        FScript->FEventName.clear();
+        UpdateHeritageImage();
+        UpdateDebugButtons();
+        Memo->Repaint();
+    };
+    // LOADANIM on the shown model: its name in the animation list, once.
+    AnimationListAdd = [this](const std::string& Name) {
+        const QString name = ToQString(Name);
+        if (cbAnimation && cbAnimation->findText(name, Qt::MatchFixedString) < 0) cbAnimation->addItem(name);
+    };
 }
 
 // ---- runs and steps ----

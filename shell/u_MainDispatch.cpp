@@ -162,7 +162,6 @@ void TfntVorkul::ClearLevel() {
 void TfntVorkul::FreeHintWindow() {
     FreeHint();
 }
-void TfntVorkul::RefillAnimationList() {} // cbAnimation from the shown model's animations
 
 // A level's script stays with its level; otherwise the shown model is emptied.
 void TfntVorkul::ClearShownScript() {
@@ -197,10 +196,7 @@ void TfntVorkul::ShowScript(TTreeNode* Node) {
     const std::string icon = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + "[icon].bmp";
     if (NodeExists(FArxTree, icon)) ShowBitmap(LoadBmpNode(FindNode(FArxTree, icon)));
     // The script's model on the 3D page, the camera two units in front of its centre.
-    const bool model = FScript->LoadMesh();
-    const TVector3 c = FScript->FObj->FCenter;
-    if (Camera) Camera->LookAt({c.x, c.y, c.z - 2}, c, {0, -1, 0});
-    if (model) {
+    if (LoadScriptModel()) {
         if (pnlOgl) pnlOgl->RestartAnimation();
         FPageSet |= pmModel;
     }
@@ -226,6 +222,7 @@ void TfntVorkul::ShowModel(TTreeNode* Node) {
     // controls.
     SetModelEntry(*FScript, Node);
     LoadScriptModel();
+    FillAnimationList(std::string());
     if (pnlOgl) pnlOgl->RestartAnimation();
     FPageSet |= pmModel;
     FDefaultPage = 3;
@@ -254,7 +251,7 @@ void TfntVorkul::ShowLevel(TTreeNode* Node) {
     const uint32_t start = TickCount();
     LoadArxLevel(dlfData, llfData, ftsData, *FLevel, FArxTree);
     FCaptionText = std::to_string(TickCount() - start) + " ms ";
-    // The level objects' list on the 3D page comes with its controls.
+    FillObjectList();
     TVector3 target = FLevel->FSceneHeader.ScenePosition;
     if (FLevel->FDlfHeader.ObjectCount() != 0 && !FLevel->FDlfObjects.empty())
         target = FLevel->FDlfObjects[0].Position;

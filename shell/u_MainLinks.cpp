@@ -2,13 +2,18 @@
 #include "shell/u_MainLinks.h"
 
 #include "archive/u_PakTree.h"
+#include "platform/qt/QtText.h"
+#include "scene/u_Level.h"
 #include "script/u_ScriptPreview.h"
 #include "script/u_ScriptView.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Hint.h"
 #include "shell/u_Main.h"
 
+#include <QComboBox>
 #include <QEvent>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QMouseEvent>
 
 std::function<ILevelLinks*(const TScriptObj&)> LevelLinksOf = [](const TScriptObj&) {
@@ -16,6 +21,34 @@ std::function<ILevelLinks*(const TScriptObj&)> LevelLinksOf = [](const TScriptOb
 };
 
 namespace {
+
+// The window's loaded level as links reach it: an object is found in the level's own list
+// and shown by choosing it in the 3D page's object list.
+class TLevelLinks final : public ILevelLinks {
+public:
+    explicit TLevelLinks(TfntVorkul& W) : FWindow(W) {}
+    int FindObject(const std::string& Name) const override {
+        const TArx_Level* level = FWindow.Level();
+        if (!level) return -1;
+        for (size_t i = 0; i < level->FObjects.size(); ++i)
+            if (level->FObjects[i].first == Name) return int(i);
+        return -1;
+    }
+    void ShowObject(int Index) override {
+        const TArx_Level* level = FWindow.Level();
+        if (!level || Index < 0 || size_t(Index) >= level->FObjects.size()) return;
+        const QString name = ToQString(level->FObjects[size_t(Index)].first);
+        FWindow.nbView->setCurrentIndex(pg3D); // runs the page change
+        {
+            const QSignalBlocker quiet(FWindow.cbObjLevel);
+            FWindow.cbObjLevel->setCurrentIndex(FWindow.cbObjLevel->findText(name, Qt::MatchFixedString));
+        }
+        FWindow.cbObjLevelChange();
+    }
+
+private:
+    TfntVorkul& FWindow;
+};
 
 class THintHost final : public IHintHost {
 public:
@@ -92,6 +125,12 @@ struct TLinks {
 void InstallScriptLinks(TfntVorkul& Window) {
     TScriptView* view = Window.Memo;
     auto links = std::make_shared<TLinks>(Window);
+    // A script reaches the level it belongs to while that level is the one shown.
+    auto level = std::make_shared<TLevelLinks>(Window);
+    LevelLinksOf = [w = &Window, level](const TScriptObj& Script) -> ILevelLinks* {
+        const TArx_Level* shown = w->Level();
+        return Script.FLevel && Script.FLevel == shown && shown->FLoaded ? level.get() : nullptr;
+    };
     view->viewport()->installEventFilter(new TLeaveWatch(view, &links->FailedKey));
     TfntVorkul* w = &Window;
     view->OnShowLinkHint = [w, links](int Line, int X, QPoint Global) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +16,12 @@ void zeros(std::string& S, size_t N) {
 
 void patch32(std::string& S, size_t At, int32_t V) {
     for (int i = 0; i < 4; ++i) S[At + size_t(i)] = char((uint32_t(V) >> (8 * i)) & 0xFF);
+}
+
+void patchF32(std::string& S, size_t At, float V) {
+    int32_t bits;
+    std::memcpy(&bits, &V, 4);
+    patch32(S, At, bits);
 }
 
 void putText(std::string& S, const std::string& Text, size_t Size) {
@@ -61,11 +68,21 @@ std::string BuildDlfBody(const TLevelFixture& L) {
     }
     zeros(s, size_t(std::max(0, L.Fogs)) * 592);
     zeros(s, size_t(std::max(0, L.Nodes)) * 204);
-    for (int32_t ways : L.Paths) {
+    for (size_t i = 0; i < L.Paths.size(); ++i) {
+        const int32_t ways = L.Paths[i];
+        const TLevelPath* spot = i < L.PathSpots.size() ? &L.PathSpots[i] : nullptr;
         std::string rec(608, '\0');
+        if (spot)
+            for (int k = 0; k < 3; ++k) patchF32(rec, 80 + 4 * size_t(k), spot->Position[k]);
         patch32(rec, 92, ways);
         s += rec;
-        zeros(s, size_t(std::max(0, ways)) * 68);
+        for (int32_t w = 0; w < ways; ++w) {
+            std::string way(68, '\0');
+            if (spot && size_t(w) < spot->Points.size())
+                for (int k = 0; k < 3; ++k)
+                    patchF32(way, 4 * size_t(k), spot->Points[size_t(w)][size_t(k)]);
+            s += way;
+        }
     }
     return s;
 }
@@ -76,6 +93,11 @@ std::string BuildLlfBody(const TLevelFixture& L) {
     for (int i = 0; i < L.Lights; ++i) {
         std::string light(296, '\0');
         for (int k = 0; k < 296; ++k) light[size_t(k)] = char(k * 7 + i);
+        if (size_t(i) < L.LightSpots.size())
+            for (int k = 0; k < 3; ++k) {
+                patchF32(light, 4 * size_t(k), L.LightSpots[size_t(i)].Position[k]);
+                patchF32(light, 12 + 4 * size_t(k), L.LightSpots[size_t(i)].Color[k]);
+            }
         s += light;
     }
     std::vector<uint32_t> colors;
@@ -283,8 +305,13 @@ TLevelFixture SampleLevelFixture() {
     L.Scenes = 1;
     L.Fogs = 1;
     L.Nodes = 2;
+    // A warm light in the first room, in view at the start, and a path from the first room
+    // into the second.
     L.Lights = 1;
+    L.LightSpots = {{{1.4f * 128, -1.9f * 128, 3 * 128}, {1, 0.8f, 0.2f}}};
     L.Paths = {3};
+    L.PathSpots = {{{2.6f * 128, -1 * 128, 2.6f * 128},
+                    {{{0, 0, 0}}, {{0, 0, 2.4f * 128}}, {{-1.2f * 128, -0.2f * 128, 3.9f * 128}}}}};
     L.UniqueHeaders = 1;
     L.PlayerPosition[0] = 2 * 128, L.PlayerPosition[1] = -1.5f * 128, L.PlayerPosition[2] = 1 * 128;
     L.Textures = {{texStone, "GRAPH\\LEVELS\\LEVEL1\\SAMPLE_STONE.BMP"},

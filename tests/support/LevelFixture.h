@@ -2,6 +2,7 @@
 // Writes levels for tests and sample data: the DLF, LLF and FTS files of one level, each with
 // its header as stored and its body imploded (the LLF imploded as a whole). Also the sample
 // level of the sample game folder and a generated large level for the benchmarks.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,13 +48,27 @@ struct TLevelObject {
     int32_t Identifier = 0;
 };
 
+// A light's place (file units) and colour (0 to 1), written at the start of its record.
+struct TLevelLight {
+    float Position[3] = {};
+    float Color[3] = {1, 1, 1};
+};
+
+// A path's place and the places of its first pathways relative to it (file units).
+struct TLevelPath {
+    float Position[3] = {};
+    std::vector<std::array<float, 3>> Points;
+};
+
 struct TLevelFixture {
     // DLF
     int32_t Scenes = 0, Fogs = 0, Nodes = 0;
     std::vector<TLevelObject> Objects;
     std::vector<int32_t> Paths; // pathway count of each path
+    std::vector<TLevelPath> PathSpots; // the place and points of the first paths
     // LLF
     int32_t Lights = 0;
+    std::vector<TLevelLight> LightSpots; // the place and colour of the first lights
     // -1: one colour per polygon vertex (from the vertices); else that many of them.
     int32_t ColorCount = -1;
     // FTS
