@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,7 +139,10 @@ TEST_F(LevelScriptsTest, AChosenObjectsScriptTakesTheScriptPage) {
     TScriptObj* crate = Object(w, Crate);
     ASSERT_TRUE(crate);
     crate->FCurLine = 3; // as a run might leave it
+    w.Calls.clear();
     Choose(w, Crate);
+    // The view was emptied before the script changed.
+    EXPECT_NE(std::find(w.Calls.begin(), w.Calls.end(), "ClearScriptRows"), w.Calls.end());
     EXPECT_EQ(w.ShownScript(), crate);
     EXPECT_TRUE(w.TabVisible(pgScript));
     EXPECT_EQ(crate->FMemo, w.Memo);
