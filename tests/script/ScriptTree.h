@@ -12,6 +12,16 @@
 #include <stdexcept>
 #include <string>
 
+// The text with every "\n" made CR LF.
+inline std::string ToCrLf(const char* Text) {
+    std::string s;
+    for (const char* p = Text; *p; ++p) {
+        if (*p == '\n') s += '\r';
+        s += *p;
+    }
+    return s;
+}
+
 class ScriptTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {

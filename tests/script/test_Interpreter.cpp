@@ -10,22 +10,12 @@
 
 namespace {
 
-// "\n" becomes CR LF.
-std::string crlf(const char* Text) {
-    std::string s;
-    for (const char* p = Text; *p; ++p) {
-        if (*p == '\n') s += '\r';
-        s += *p;
-    }
-    return s;
-}
-
 class InterpreterTest : public ScriptTreeTest {
 protected:
     // Loads Own (with Inherited as its class script when given) for running.
     void Load(const char* Own, const char* Inherited = nullptr) {
-        if (Inherited) Add("G\\k\\k.asl", crlf(Inherited));
-        TTreeNode* n = Add(Inherited ? "G\\k\\i\\k.asl" : "G\\s.asl", crlf(Own));
+        if (Inherited) Add("G\\k\\k.asl", ToCrLf(Inherited));
+        TTreeNode* n = Add(Inherited ? "G\\k\\i\\k.asl" : "G\\s.asl", ToCrLf(Own));
         Script.LoadScript(n, nullptr, false, false);
     }
     // The variables as "NAME=value" joined by ";", sorted.
@@ -333,7 +323,7 @@ protected:
         s->FLevel = Level();
         s->FInstanceName = Name;
         std::vector<std::string> lines;
-        SplitScriptLines(crlf(Text.c_str()), lines);
+        SplitScriptLines(ToCrLf(Text.c_str()), lines);
         MergeInheritedScript(s->FLines, lines);
         s->FormatAllLines(false, false);
         // A model with one action point.
