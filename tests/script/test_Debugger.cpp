@@ -81,13 +81,6 @@ protected:
         }
         return runs;
     }
-    std::string Vars() const {
-        std::vector<std::string> v = Script.FVariables;
-        std::sort(v.begin(), v.end());
-        std::string r;
-        for (const std::string& e : v) r += (r.empty() ? "" : ";") + e;
-        return r;
-    }
     TFakeMemo Memo;
     std::function<void()> FSavedPump;
 };

@@ -18,14 +18,6 @@ protected:
         TTreeNode* n = Add(Inherited ? "G\\k\\i\\k.asl" : "G\\s.asl", ToCrLf(Own));
         Script.LoadScript(n, nullptr, false, false);
     }
-    // The variables as "NAME=value" joined by ";", sorted.
-    std::string Vars() const {
-        std::vector<std::string> v = Script.FVariables;
-        std::sort(v.begin(), v.end());
-        std::string r;
-        for (const std::string& e : v) r += (r.empty() ? "" : ";") + e;
-        return r;
-    }
 };
 
 struct TRunCase {
