@@ -160,6 +160,11 @@ std::string GetNodePath(const TTreeNode* Node) {
     return result;
 }
 
+std::string FolderOf(const std::string& Path) {
+    const size_t p = Path.rfind('\\');
+    return p == std::string::npos ? std::string() : Path.substr(0, p + 1);
+}
+
 std::string RemoveLastDir(const std::string& Path) {
     size_t last = Path.rfind('\\');
     if (last == std::string::npos || last == 0) return Path;

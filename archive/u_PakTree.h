@@ -149,6 +149,8 @@ std::string NormalizePath(const std::string& Path);
 // The extension of a path's last component, dot included (empty when it has none).
 std::string ExtractExt(const std::string& Path);
 std::string RemoveExt(const std::string& Path);
+// The folder part of a path with its closing backslash (empty for a bare name).
+std::string FolderOf(const std::string& Path);
 TTreeNode* FindNode(TArxTree& Tree, const std::string& Path);
 TTreeNode* FindNodeExact(TArxTree& Tree, const std::string& Path);
 bool NodeExists(TArxTree& Tree, const std::string& Path);

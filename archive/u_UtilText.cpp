@@ -9,9 +9,6 @@
 namespace {
 constexpr char kQuote = '"';
 
-bool IsBlank(char Ch) {
-    return static_cast<unsigned char>(Ch) <= 32;
-}
 bool IsDigit(char Ch) {
     return Ch >= '0' && Ch <= '9';
 }

@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+// A byte of code 32 (space) or less.
+inline bool IsBlank(char Ch) {
+    return static_cast<unsigned char>(Ch) <= 32;
+}
+
 // Without every leading and trailing byte of code 32 (space) or less; bytes from 128 up stay.
 std::string Trim(std::string_view S);
 std::string_view TrimView(std::string_view S);

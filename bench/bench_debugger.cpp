@@ -2,6 +2,7 @@
 // script view is repainted: the step (with the window's events processed before the line, as
 // the Script page does) and the synchronous paint of the view's page.
 #include "archive/u_PakTree.h"
+#include "bench/OffscreenBench.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
 #include "tests/support/ScriptFixture.h"
@@ -57,10 +58,5 @@ BENCHMARK(BM_StepAndRepaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The script editor on a 20,000-line script: one typed character until its row is painted
 // again, and Find Next from the top to the only match, on the last line.
 #include "archive/u_PakTree.h"
+#include "bench/OffscreenBench.h"
 #include "script/u_ScriptEdit.h"
 #include "script/u_ScriptFind.h"
 #include "script/u_ScriptView.h"
@@ -128,10 +129,5 @@ BENCHMARK(BM_FindNextToTheEnd)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

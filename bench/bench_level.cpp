@@ -4,6 +4,7 @@
 // from inside a room, culled and with every room.
 #include "archive/u_Pak.h"
 #include "archive/u_PakRead.h"
+#include "bench/GLBench.h"
 #include "scene/u_Camera.h"
 #include "scene/u_Level.h"
 #include "scene/u_OglState.h"
@@ -265,20 +266,8 @@ BENCHMARK(BM_DrawAllRooms)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseReal
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::unique_ptr<QGuiApplication> app;
-    if (std::getenv("DISPLAY")) {
-        PrepareOpenGL();
-        static int qargc = 1;
-        static char name[] = "bench_level";
-        static char* qargv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(qargc, qargv);
-    } else {
-        std::fprintf(stderr, "No display: textures are 0 and the drawing benchmarks are "
-                             "skipped (run under xvfb-run).\n");
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TexProvider.Reset();
-    return 0;
+    return RunGLBenchmarks(argc, argv, "bench_level",
+                           "No display: textures are 0 and the drawing benchmarks are "
+                           "skipped (run under xvfb-run).\n",
+                           [] { TexProvider.Reset(); });
 }

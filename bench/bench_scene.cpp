@@ -1,5 +1,6 @@
 // Reading and preparing a large model (50,000 vertices, 100,000 faces), and drawing it in
 // the compiled mode against the faces one by one, on the software renderer.
+#include "bench/GLBench.h"
 #include "scene/u_Camera.h"
 #include "scene/u_FTL.h"
 #include "scene/u_OglState.h"
@@ -116,19 +117,7 @@ BENCHMARK(BM_DrawCompiled)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseReal
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::unique_ptr<QGuiApplication> app;
-    if (std::getenv("DISPLAY")) {
-        PrepareOpenGL();
-        static int qargc = 1;
-        static char name[] = "bench_scene";
-        static char* qargv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(qargc, qargv);
-    } else {
-        std::fprintf(stderr,
-                     "No display: the drawing benchmarks are skipped (run under xvfb-run).\n");
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGLBenchmarks(
+        argc, argv, "bench_scene",
+        "No display: the drawing benchmarks are skipped (run under xvfb-run).\n");
 }

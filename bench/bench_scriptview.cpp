@@ -1,6 +1,7 @@
 // Painting the script view: a full page of 60 rows with every token kind, and every page of
 // a 25,000-row script from the top to the bottom (the slowest page is reported).
 #include "archive/u_PakTree.h"
+#include "bench/OffscreenBench.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
 #include "tests/support/ScriptFixture.h"
@@ -112,10 +113,5 @@ BENCHMARK(BM_ScrollTopToBottom)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

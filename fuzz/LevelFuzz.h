@@ -21,3 +21,26 @@ inline void BuildAndWalk(TArx_Level& L) {
     L.ComputeVisibility();
     L.SortVisibleObjects();
 }
+
+// One run of a level reader: byte 0 even, ReadWhole(Stream, Level) on the rest as a whole
+// file; odd, ReadBody(Data, Size, Level) on the rest. Then After(Level) on what was read. A
+// format or stream error ends the run, as it does for most inputs.
+template <typename TWhole, typename TBody, typename TAfter>
+void FuzzLevelReader(const uint8_t* Data, size_t Size, TWhole ReadWhole, TBody ReadBody,
+                     TAfter After) {
+    if (Size < 1) return;
+    TArx_Level level;
+    try {
+        if (Data[0] % 2 == 0) {
+            TMemoryStream s;
+            s.Write(Data + 1, Size - 1);
+            s.SetPosition(0);
+            ReadWhole(s, level);
+        } else {
+            ReadBody(Data + 1, Size - 1, level);
+        }
+        After(level);
+    } catch (const EFormatError&) {
+    } catch (const EStreamError&) {
+    }
+}

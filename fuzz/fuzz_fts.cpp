@@ -3,20 +3,9 @@
 #include "fuzz/LevelFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    if (Size < 1) return 0;
-    TArx_Level level;
-    try {
-        if (Data[0] % 2 == 0) {
-            TMemoryStream s;
-            s.Write(Data + 1, Size - 1);
-            s.SetPosition(0);
-            ReadFts(s, level);
-        } else {
-            ReadFtsBody(Data + 1, Size - 1, level);
-        }
-        BuildAndWalk(level);
-    } catch (const EFormatError&) {
-    } catch (const EStreamError&) {
-    }
+    FuzzLevelReader(
+        Data, Size, [](TMemoryStream& S, TArx_Level& L) { ReadFts(S, L); },
+        [](const uint8_t* Body, size_t Rest, TArx_Level& L) { ReadFtsBody(Body, Rest, L); },
+        BuildAndWalk);
     return 0;
 }

@@ -13,20 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                             LevelTriangle({0, -1, 0}, {1, -1, 0}, {0, -1, 1}, 0, 0)};
         return BuildFtsBody(f);
     }();
-    TArx_Level level;
-    try {
-        if (Data[0] % 2 == 0) {
-            TMemoryStream s;
-            s.Write(Data + 1, Size - 1);
-            s.SetPosition(0);
-            ReadLlf(s, level);
-        } else {
-            ReadLlfBody(Data + 1, Size - 1, level);
-        }
-        ReadFtsBody(reinterpret_cast<const uint8_t*>(fts.data()), fts.size(), level);
-        BuildAndWalk(level);
-    } catch (const EFormatError&) {
-    } catch (const EStreamError&) {
-    }
+    FuzzLevelReader(
+        Data, Size, [](TMemoryStream& S, TArx_Level& L) { ReadLlf(S, L); },
+        [](const uint8_t* Body, size_t Rest, TArx_Level& L) { ReadLlfBody(Body, Rest, L); },
+        [](TArx_Level& L) {
+            ReadFtsBody(reinterpret_cast<const uint8_t*>(fts.data()), fts.size(), L);
+            BuildAndWalk(L);
+        });
     return 0;
 }

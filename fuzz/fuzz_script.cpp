@@ -2,6 +2,7 @@
 // arbitrary bytes: the first two bytes give the inherited script's length, the rest is split
 // between it and the own script. Whatever the input, the own lines come back in order.
 #include "archive/u_PakTree.h"
+#include "fuzz/ScriptFuzz.h"
 #include "script/u_Script.h"
 
 #include <cstdint>
@@ -14,10 +15,8 @@ std::map<TTreeNode*, std::string> Bytes;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    if (Size < 2) return 0;
-    const size_t split = std::min<size_t>(Size - 2, size_t(Data[0]) | size_t(Data[1]) << 8);
-    const std::string inherited(reinterpret_cast<const char*>(Data) + 2, split);
-    const std::string own(reinterpret_cast<const char*>(Data) + 2 + split, Size - 2 - split);
+    std::string inherited, own;
+    if (!SplitScriptInput(Data, Size, inherited, own)) return 0;
 
     PathIndex.Reset();
     TArxTree tree;

@@ -4,6 +4,7 @@
 
 #include "archive/u_PakRead.h"
 #include "archive/u_PakTree.h"
+#include "platform/Text1252.h"
 #include "scene/u_FTL.h"
 
 #include <cstring>
@@ -13,17 +14,6 @@ std::function<void(TMemoryStream&, TTreeNode*)> TweakNodeReader =
     [](TMemoryStream& Dest, TTreeNode* Node) { LoadNodeData(Dest, Node); };
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-std::string folderOf(const std::string& Path) {
-    const size_t p = Path.rfind('\\');
-    return p == std::string::npos ? std::string() : Path.substr(0, p + 1);
-}
 
 // A name into a 256-byte field, zero-filled, cut to fit with its terminating zero.
 void setName(char (&Field)[256], const std::string& Name) {
@@ -53,25 +43,25 @@ void mark(std::vector<uint8_t>& Set, const std::vector<int32_t>& List, uint8_t V
 template <typename T> const T* lastNamed(const std::vector<T>& List, const std::string& Name) {
     const T* found = nullptr;
     for (const T& r : List)
-        if (upper(FieldName(r.Name, sizeof r.Name)) == Name) found = &r;
+        if (UpperCase(FieldName(r.Name, sizeof r.Name)) == Name) found = &r;
     return found;
 }
 
 } // namespace
 
 TMemoryStream* TModelCache::Find(const std::string& Path) const {
-    auto it = FItems.find(upper(Path));
+    auto it = FItems.find(UpperCase(Path));
     return it == FItems.end() ? nullptr : it->second.get();
 }
 
 void TModelCache::Add(const std::string& Path, std::unique_ptr<TMemoryStream> Stream) {
-    FItems[upper(Path)] = std::move(Stream);
+    FItems[UpperCase(Path)] = std::move(Stream);
 }
 
 void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArxTree* Tree,
                       TModelCache* Cache) {
     // 1-2: the tweak file beside the model, through the cache when there is one.
-    const std::string path = folderOf(FFileName) + "TWEAKS\\" + RemoveExt(FileName) + ".FTL";
+    const std::string path = FolderOf(FFileName) + "TWEAKS\\" + RemoveExt(FileName) + ".FTL";
     TMemoryStream work;
     if (TMemoryStream* cached = Cache ? Cache->Find(path) : nullptr) {
         work.LoadFrom(*cached);
@@ -123,7 +113,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         std::vector<int32_t> map;
         map.reserve(Textures.size());
         for (const TTextureName& t : Textures) {
-            const std::string key = upper(RemoveExt(FieldName(t.Name, sizeof t.Name)));
+            const std::string key = UpperCase(RemoveExt(FieldName(t.Name, sizeof t.Name)));
             auto [it, added] = namePos.try_emplace(key, int32_t(names.size()));
             if (added) names.push_back(key);
             map.push_back(it->second);
@@ -175,7 +165,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         const int32_t v = FActions[a].Vertex;
         if (valid(v, V) && !inR[size_t(v)]) continue;
         if (!tw.FActions.empty()) {
-            const int32_t tv = tw.GetAction(upper(FieldName(FActions[a].Name, 256))).Vertex;
+            const int32_t tv = tw.GetAction(UpperCase(FieldName(FActions[a].Name, 256))).Vertex;
             if (valid(tv, TV)) {
                 tmap[size_t(tv)] = int32_t(nv.size());
                 nv.push_back(tw.FVertices[size_t(tv)]);
@@ -229,7 +219,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         for (int32_t i : g.Indices)
             if (valid(i, V) && !inR[size_t(i)]) L.push_back(map[size_t(i)]);
         const bool K = !L.empty();
-        const TModelGroup* m = lastNamed(tw.FGroups, upper(FieldName(g.Name, 256)));
+        const TModelGroup* m = lastNamed(tw.FGroups, UpperCase(FieldName(g.Name, 256)));
         const bool originKept = valid(g.Origin, V) && !inR[size_t(g.Origin)];
         int32_t origin = -1;
         if (K && originKept)
@@ -261,7 +251,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         std::vector<int32_t> L;
         for (int32_t i : s.Indices)
             if (valid(i, V) && !inR[size_t(i)]) L.push_back(map[size_t(i)]);
-        if (const TModelSelection* m = lastNamed(tw.FSelections, upper(FieldName(s.Name, 64))))
+        if (const TModelSelection* m = lastNamed(tw.FSelections, UpperCase(FieldName(s.Name, 64))))
             for (int32_t i : m->Indices)
                 if (valid(i, TV) && inA[size_t(i)]) L.push_back(tmap[size_t(i)]);
         s.Indices = std::move(L);
@@ -274,7 +264,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         const int32_t v = ap.Vertex;
         int32_t n = valid(v, V) ? map[size_t(v)] : -1;
         if (n < 0 && !tw.FActions.empty()) {
-            const int32_t tv = tw.GetAction(upper(FieldName(ap.Name, 256))).Vertex;
+            const int32_t tv = tw.GetAction(UpperCase(FieldName(ap.Name, 256))).Vertex;
             if (valid(tv, TV)) n = tmap[size_t(tv)];
         }
         if (n < 0) n = ownCopy[a] >= 0 ? ownCopy[a] : 0;
@@ -312,7 +302,7 @@ void T3DObject::ReplaceTexture(const std::string& OldName, const std::string& Ne
         std::string name = FieldName(t.Name, sizeof t.Name);
         const size_t slash = name.rfind('\\');
         if (slash != std::string::npos) name.erase(0, slash + 1);
-        if (upper(RemoveExt(name)) == OldName)
+        if (UpperCase(RemoveExt(name)) == OldName)
             setName(t.Name, "GRAPH\\obj3d\\textures\\" + NewName + ".bmp");
     }
 }

@@ -27,13 +27,6 @@ std::string_view cutComment(std::string_view s) {
     return c == std::string_view::npos ? s : s.substr(0, c);
 }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
-
 // +1 for a "{", -1 for a "}" (both: 0), of a code text.
 int braces(std::string_view Code) {
     return (Code.find('{') != std::string_view::npos ? 1 : 0) -
@@ -153,14 +146,14 @@ std::string_view firstWord(std::string_view Code) {
 } // namespace
 
 std::string ReadCodeLine(std::string_view Line) {
-    return upper(TrimView(cutComment(TrimView(Line))));
+    return UpperCase(TrimView(cutComment(TrimView(Line))));
 }
 
 std::string ExecutionText(std::string_view Line) {
     std::string t(Line);
     for (char& c : t)
         if (c == '\t') c = ' ';
-    return upper(cutComment(TrimView(t)));
+    return UpperCase(cutComment(TrimView(t)));
 }
 
 // ---- words and values ----
@@ -175,7 +168,7 @@ std::string_view TInterpreter::Word(std::string_view& Rest) {
 std::string TInterpreter::ArgValue(std::string_view W) const {
     if (W.empty()) return {};
     if (W[0] == '"' || (W[0] >= '0' && W[0] <= '9')) return std::string(W);
-    const std::string v = upper(S.GetVariable(std::string(W)));
+    const std::string v = UpperCase(S.GetVariable(std::string(W)));
     switch (uint8_t(W[0])) {
     case '#':
     case '&':
@@ -655,7 +648,7 @@ int TScriptObj::FindEvent(const std::string& Header) {
     FInEvent = false;
     FDepth = 0;
     FEventLines = 0;
-    const std::string h = upper(Header);
+    const std::string h = UpperCase(Header);
     if (h.empty()) return -1;
     for (int i = 0; i < LineCount(); ++i) {
         const std::string& t = FLines[size_t(i)].Text;
@@ -682,7 +675,7 @@ int TScriptObj::FindEvent(const std::string& Header) {
 }
 
 int TScriptObj::FindLabel(const std::string& Name) const {
-    const std::string key = upper(Name);
+    const std::string key = UpperCase(Name);
     for (int i = 0; i < LineCount(); ++i) {
         const std::string& raw = FLines[size_t(i)].Text;
         if (raw.find(">>") == std::string::npos) continue;

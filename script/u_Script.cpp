@@ -2,20 +2,9 @@
 
 #include "archive/u_PakRead.h"
 #include "archive/u_PakTree.h"
+#include "platform/Text1252.h"
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-// The folder part of a path with its trailing backslash (empty without one).
-std::string folderOf(const std::string& Path) {
-    const size_t p = Path.rfind('\\');
-    return p == std::string::npos ? std::string() : Path.substr(0, p + 1);
-}
 
 std::string withFtl(const std::string& Path) {
     return RemoveExt(Path) + ".ftl";
@@ -53,7 +42,7 @@ bool isEntryOf(const std::string& Entry, const std::string& Key) {
 } // namespace
 
 void TScriptObj::SetVariable(const std::string& Name, const std::string& Value) {
-    const std::string key = upper(Name);
+    const std::string key = UpperCase(Name);
     for (auto it = FVariables.begin(); it != FVariables.end(); ++it)
         if (isEntryOf(*it, key)) {
             if (Value.empty())
@@ -66,7 +55,7 @@ void TScriptObj::SetVariable(const std::string& Name, const std::string& Value) 
 }
 
 std::string TScriptObj::GetVariable(const std::string& Name) const {
-    const std::string key = upper(Name);
+    const std::string key = UpperCase(Name);
     for (const std::string& e : FVariables)
         if (isEntryOf(e, key)) return e.substr(key.size() + 1);
     return {};
@@ -100,7 +89,7 @@ void TScriptObj::InitLevelObject() {
 }
 
 std::vector<std::string> TScriptObj::MeshCandidates() const {
-    const std::string dir = folderOf(FScriptPath);
+    const std::string dir = FolderOf(FScriptPath);
     const std::string up1 = RemoveLastDir(dir);
     const std::string up2 = RemoveLastDir(up1);
     std::vector<std::string> c;
@@ -115,7 +104,7 @@ std::vector<std::string> TScriptObj::MeshCandidates() const {
     }
     c.push_back("GAME\\" + withFtl(FScriptPath));
     c.push_back("GAME\\" + withFtl(RemoveLastDir(FScriptPath)));
-    if (upper(dir) == "GRAPH\\OBJ3D\\INTERACTIVE\\PLAYER\\")
+    if (UpperCase(dir) == "GRAPH\\OBJ3D\\INTERACTIVE\\PLAYER\\")
         c.push_back("GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\NPC\\HUMAN_BASE\\HUMAN_BASE.FTL");
     return c;
 }

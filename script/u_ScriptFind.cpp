@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string_view trimmed(std::string_view T) {
-    while (!T.empty() && uint8_t(T.front()) <= ' ') T.remove_prefix(1);
-    while (!T.empty() && uint8_t(T.back()) <= ' ') T.remove_suffix(1);
-    return T;
-}
-
 // True when no "//" stands before position P.
 bool noCommentBefore(std::string_view T, size_t P) {
     const size_t c = T.find("//");
@@ -40,7 +34,7 @@ void BuildGotoMenus(const TScriptObj& S, std::vector<TGotoEntry>& Events,
             (p == 0 || text[p - 1] == ' ')) {
             std::string_view name = text.substr(p + 3);
             const size_t brace = name.find('{');
-            if (brace != std::string_view::npos) name = trimmed(name.substr(0, brace));
+            if (brace != std::string_view::npos) name = TrimView(name.substr(0, brace));
             Events.push_back({std::string(name), i});
         }
         const size_t q = text.find(">>");
@@ -71,7 +65,7 @@ std::string GetWordAtCursor(const TScriptObj& S, int MouseRow, int CaretCol) {
     const int line = S.LineOfRow(MouseRow);
     if (line < 0) return {};
     const std::string& t = S.FLines[size_t(line)].Text;
-    if (trimmed(t).empty() || CaretCol < 0 || int(t.size()) < CaretCol) return {};
+    if (TrimView(t).empty() || CaretCol < 0 || int(t.size()) < CaretCol) return {};
     int s = CaretCol, e = CaretCol;
     while (s > 0 && IsIdentChar(t[size_t(s - 1)])) --s;
     while (e < int(t.size()) && IsIdentChar(t[size_t(e)])) ++e;

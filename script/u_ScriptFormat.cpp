@@ -3,6 +3,7 @@
 // label list.
 #include "script/u_Script.h"
 
+#include "archive/u_UtilText.h"
 #include "platform/Text1252.h"
 
 #include <initializer_list>
@@ -11,17 +12,6 @@
 std::vector<TLabelEntry> LabelList;
 
 namespace {
-
-bool isBlank(char c) {
-    return uint8_t(c) <= 32;
-}
-
-std::string_view trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 // T in ASCII upper case equals Word (given in upper case).
 bool is(std::string_view T, std::string_view Word) {
@@ -168,8 +158,8 @@ void applyRules(std::string_view T, std::string_view Line, int Index, TCommandSt
         F.Color = clScriptBlue;
         F.Style |= fsBold;
         if (!St.Label) { // the line's label, recorded once
-            std::string_view t = trimmed(Line);
-            t = trimmed(t.substr(t.size() < 2 ? t.size() : 2));
+            std::string_view t = TrimView(Line);
+            t = TrimView(t.substr(t.size() < 2 ? t.size() : 2));
             LabelList.push_back({UpperCase(t), Index});
         }
         St.Label = true;
@@ -329,7 +319,7 @@ void TScriptObj::FormatLine(int Index, bool Display) {
     TScriptLine& line = FLines[size_t(Index)];
     bool blank = true;
     for (const char c : line.Text)
-        if (!isBlank(c)) {
+        if (!IsBlank(c)) {
             blank = false;
             break;
         }

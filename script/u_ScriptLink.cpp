@@ -3,23 +3,13 @@
 #include "script/u_ScriptLink.h"
 
 #include "archive/u_PakTree.h"
+#include "archive/u_UtilText.h"
 #include "platform/Text1252.h"
 #include "script/u_ScriptPreview.h"
 
 namespace {
 
 const char* const ItemsFolder = "GRAPH\\obj3d\\interactive\\Items\\";
-
-bool isBlank(char c) {
-    return uint8_t(c) <= 32;
-}
-
-std::string_view trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 // The text without its first and last characters.
 std::string inner(std::string_view Text) {
@@ -30,12 +20,6 @@ std::string inner(std::string_view Text) {
 std::string changeExt(const std::string& Path, const std::string& Ext) {
     const std::string ext = ExtractExt(Path);
     return Path.substr(0, Path.size() - ext.size()) + Ext;
-}
-
-// The folder of a path, with its closing backslash ("" for a bare name).
-std::string folderOf(const std::string& Path) {
-    const size_t bs = Path.rfind('\\');
-    return bs == std::string::npos ? std::string() : Path.substr(0, bs + 1);
 }
 
 std::string fileNameOf(const std::string& Path) {
@@ -69,14 +53,14 @@ struct TFollow {
 int FindLabelLine(const TScriptObj& Script, std::string_view Name) {
     const std::string key = UpperCase(Name);
     for (int i = 0; i < Script.LineCount(); ++i) {
-        std::string_view t = trimmed(Script.FLines[size_t(i)].Text);
+        std::string_view t = TrimView(Script.FLines[size_t(i)].Text);
         const size_t comment = t.find("//");
-        if (comment != std::string_view::npos) t = trimmed(t.substr(0, comment));
+        if (comment != std::string_view::npos) t = TrimView(t.substr(0, comment));
         const size_t mark = t.find(">>");
         if (mark == std::string_view::npos) continue;
-        std::string_view rest = trimmed(t.substr(mark + 2));
+        std::string_view rest = TrimView(t.substr(mark + 2));
         size_t end = 0;
-        while (end < rest.size() && !isBlank(rest[end])) ++end;
+        while (end < rest.size() && !IsBlank(rest[end])) ++end;
         if (UpperCase(rest.substr(0, end)) == key) return i;
     }
     return -1;
@@ -171,7 +155,7 @@ bool FollowLink(TScriptObj& Script, int Line, int X, bool* KeepHistory,
         }
         case lkMesh: {
             const std::string name = changeExt(inner(t), ".ftl");
-            const std::string folder = folderOf(ModelFile);
+            const std::string folder = FolderOf(ModelFile);
             done = (!folder.empty() && f.path(folder + "TWEAKS\\" + name)) ||
                    (!folder.empty() && f.path(RemoveLastDir(folder) + name));
             break;

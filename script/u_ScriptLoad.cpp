@@ -3,6 +3,7 @@
 #include "script/u_Script.h"
 
 #include "archive/u_PakTree.h"
+#include "archive/u_UtilText.h"
 #include "platform/Text1252.h"
 
 #include <algorithm>
@@ -14,29 +15,18 @@
 
 namespace {
 
-bool isBlank(char c) {
-    return uint8_t(c) <= 32;
-}
-
-std::string_view trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
 // The trimmed text begins with Prefix (given in upper case, not ending in a blank unless
 // more follows), compared in ASCII upper case. Only the left end needs trimming: a prefix
 // that ends in a blank also needs a non-blank after it.
 bool trimmedStartsWith(std::string_view Text, std::string_view Prefix) {
     size_t b = 0;
-    while (b < Text.size() && isBlank(Text[b])) ++b;
+    while (b < Text.size() && IsBlank(Text[b])) ++b;
     if (Text.size() - b < Prefix.size()) return false;
     for (size_t i = 0; i < Prefix.size(); ++i)
         if (UpperChar(Text[b + i]) != Prefix[i]) return false;
-    if (!isBlank(Prefix.back())) return true;
+    if (!IsBlank(Prefix.back())) return true;
     for (size_t i = b + Prefix.size(); i < Text.size(); ++i)
-        if (!isBlank(Text[i])) return true;
+        if (!IsBlank(Text[i])) return true;
     return false;
 }
 
@@ -66,10 +56,10 @@ void ReplaceTabs(std::string& Line) {
 }
 
 bool HoldsCode(std::string_view Line) {
-    std::string_view t = trimmed(Line);
+    std::string_view t = TrimView(Line);
     const size_t cut = t.find("//");
     if (cut != std::string_view::npos) t = t.substr(0, cut);
-    return !trimmed(t).empty();
+    return !TrimView(t).empty();
 }
 
 bool IsEventLine(std::string_view Text) {
@@ -88,8 +78,8 @@ void CountBraces(std::string_view Text, int& Count) {
 }
 
 std::string NormalizeHeader(std::string_view Text) {
-    std::string_view t = trimmed(Text);
-    if (!t.empty() && t.back() == '{') t = trimmed(t.substr(0, t.size() - 1));
+    std::string_view t = TrimView(Text);
+    if (!t.empty() && t.back() == '{') t = TrimView(t.substr(0, t.size() - 1));
     return UpperCase(t);
 }
 

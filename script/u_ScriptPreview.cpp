@@ -4,6 +4,7 @@
 
 #include "archive/u_PakRead.h"
 #include "archive/u_PakTree.h"
+#include "archive/u_UtilText.h"
 #include "platform/Text1252.h"
 
 #include <algorithm>
@@ -22,10 +23,6 @@ const char* const SpeechFolder = "SPEECH\\english\\";
 const char* const ItemsFolder = "GRAPH\\obj3d\\interactive\\Items\\";
 const char* const SkinFolder = "GRAPH\\interface\\inventory\\";
 const char* const TextureFolder = "GRAPH\\obj3d\\textures\\";
-
-bool isBlank(char c) {
-    return uint8_t(c) <= 32;
-}
 
 // The file node of an exact path (extension included), or none; a folder is a miss.
 TTreeNode* fileNode(TArxTree& Tree, const std::string& Path) {
@@ -128,7 +125,7 @@ std::optional<std::string> LocalisationText(const std::vector<std::string>& Cach
     std::string text;
     for (size_t i = header + 1; i < Cache.size(); ++i) {
         const std::string& l = Cache[i];
-        if (std::all_of(l.begin(), l.end(), isBlank) || l[0] == '[') break;
+        if (std::all_of(l.begin(), l.end(), IsBlank) || l[0] == '[') break;
         text += '\r';
         text += l;
     }

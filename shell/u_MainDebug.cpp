@@ -6,6 +6,7 @@
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
 #include "platform/qt/QtText.h"
+#include "shell/u_ClickImage.h"
 #include "shell/u_Guard.h"
 
 #include <QAction>
@@ -24,21 +25,6 @@
 #include <functional>
 
 namespace {
-
-// A toolbar image that answers a click.
-class TToolImage final : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> OnClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* Event) override {
-        QLabel::mouseReleaseEvent(Event);
-        if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()) &&
-            OnClick)
-            OnClick();
-    }
-};
 
 constexpr int PictureSize = 26;
 
@@ -295,7 +281,7 @@ void TfntVorkul::BuildDebugToolbar() {
     int at = imgPak ? bar->indexOf(imgPak) + 1 : 0;
     bar->insertSpacing(at++, 8);
     for (const TImageDef& d : defs) {
-        auto* img = new TToolImage(Panel1);
+        auto* img = new TClickImage(Panel1);
         img->setFixedSize(PictureSize, PictureSize);
         img->setToolTip(d.Hint);
         img->setObjectName(QString::fromLatin1(d.Hint));

@@ -4,6 +4,7 @@
 #include "platform/qt/QtText.h"
 #include "script/u_ScriptFind.h"
 #include "script/u_ScriptView.h"
+#include "shell/u_ClickImage.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 #include "shell/u_MainEdit.h"
@@ -63,27 +64,21 @@ bool TypedCharTo1252(char32_t Ch, unsigned char& Byte) {
 namespace {
 
 // A toolbar image: its normal picture, its pressed picture while its command runs.
-class TToolImage final : public QLabel {
+class TToolImage final : public TClickImage {
 public:
-    TToolImage(QWidget* Parent, const QString& Hint, const QString& Glyph) : QLabel(Parent) {
+    TToolImage(QWidget* Parent, const QString& Hint, const QString& Glyph) : TClickImage(Parent) {
         FNormal = draw(Glyph, false);
         FPressed = draw(Glyph, true);
         setPixmap(FNormal);
         setToolTip(Hint);
         setFixedSize(FNormal.size());
     }
-    std::function<void()> OnClick;
     // The pressed picture, painted at once (no pending events run).
     void Press() {
         setPixmap(FPressed);
         repaint();
     }
     void Release() { setPixmap(FNormal); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* Event) override {
-        if (Event->button() == Qt::LeftButton && rect().contains(Event->pos()) && OnClick) OnClick();
-    }
 
 private:
     static QPixmap draw(const QString& Glyph, bool Pressed) {

@@ -1,6 +1,7 @@
 // The navigation history (Back and Forward) and the tree's "Teleport to" menu.
 #include "platform/qt/QtText.h"
 #include "script/u_ScriptView.h"
+#include "shell/u_ClickImage.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 
@@ -16,21 +17,6 @@
 #include <string_view>
 
 namespace {
-// A picture that answers a left click.
-class TClickImage final : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> OnClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* Event) override {
-        QLabel::mouseReleaseEvent(Event);
-        if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()) &&
-            OnClick)
-            OnClick();
-    }
-};
-
 constexpr int ButtonSize = 26;
 
 // A round button with an arrow pointing left (Back) or right (Forward).

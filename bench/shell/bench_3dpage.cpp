@@ -3,6 +3,7 @@
 // render loop's frame rate with the camera idle against holding the Up key (auto-repeated
 // presses, as X sends them, 25 a second). Needs a display: xvfb-run -a build/shell/bench_3dpage
 #include "archive/u_Pak.h"
+#include "bench/shell/ShellBench.h"
 #include "scene/u_Camera.h"
 #include "scene/u_Level.h"
 #include "scene/u_OglView.h"
@@ -23,12 +24,6 @@
 #include <fstream>
 
 namespace {
-class TQuietBox : public IMessageBox {
-public:
-    void Show(const std::string& Text) override {
-        std::fprintf(stderr, "message: %s\n", Text.c_str());
-    }
-};
 
 constexpr int Objects = 500;
 const char* const BenchDlf = "GRAPH\\LEVELS\\BENCH\\bench.dlf";
@@ -138,13 +133,5 @@ BENCHMARK(BM_FramesHoldingUpKey)->Unit(benchmark::kMillisecond)->UseRealTime()->
 } // namespace
 
 int main(int argc, char** argv) {
-    PrepareOpenGL();
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    TVorkulApplication app(argc, argv);
-    TQuietBox box;
-    SetMessageBoxService(&box);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunShellBenchmarks(argc, argv);
 }

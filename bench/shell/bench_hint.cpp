@@ -4,6 +4,7 @@
 // Needs a display: xvfb-run -a build/shell/bench_hint
 #include "archive/u_Pak.h"
 #include "archive/u_PakPicture.h"
+#include "bench/shell/ShellBench.h"
 #include "scene/u_OglView.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptPreview.h"
@@ -24,13 +25,6 @@
 #include <fstream>
 
 namespace {
-
-class TQuietBox : public IMessageBox {
-public:
-    void Show(const std::string& Text) override {
-        std::fprintf(stderr, "message: %s\n", Text.c_str());
-    }
-};
 
 const char* const BenchScript = "GRAPH\\obj3d\\interactive\\Items\\bench\\bench.asl";
 

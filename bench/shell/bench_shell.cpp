@@ -2,6 +2,7 @@
 // picture. Needs a display: xvfb-run -a build/shell/bench_shell
 #include "archive/u_Pak.h"
 #include "archive/u_PakPicture.h"
+#include "bench/shell/ShellBench.h"
 #include "scene/u_OglView.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
@@ -19,12 +20,6 @@
 #include <fstream>
 
 namespace {
-class TQuietBox : public IMessageBox {
-public:
-    void Show(const std::string& Text) override {
-        std::fprintf(stderr, "message: %s\n", Text.c_str());
-    }
-};
 
 // 20,000 entries, and 2048 x 2048 pictures in a second archive.
 struct TLargeGame {
@@ -141,13 +136,5 @@ BENCHMARK(BM_Show2048Picture)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    PrepareOpenGL();
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    TVorkulApplication app(argc, argv);
-    TQuietBox box;
-    SetMessageBoxService(&box);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunShellBenchmarks(argc, argv);
 }

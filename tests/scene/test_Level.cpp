@@ -5,6 +5,7 @@
 #include "scene/u_Camera.h"
 #include "scene/u_Level.h"
 #include "script/u_ScriptLevel.h"
+#include "tests/scene/LevelTest.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/LevelFixture.h"
 #include "tests/support/TempDir.h"
@@ -233,14 +234,6 @@ void lookFrom(const TVector3& Eye, const TVector3& Target) {
     Camera->UpdateFrustum();
 }
 
-std::vector<int> visibleRooms(const TArx_Level& L) {
-    std::vector<int> r;
-    for (TArxRoom* room : L.FVisibleRooms)
-        for (size_t i = 0; i < L.FRooms.size(); ++i)
-            if (L.FRooms[i].get() == room) r.push_back(int(i));
-    return r;
-}
-
 } // namespace
 
 TEST(PortalVisibility, RoomsSeenThroughPortalsFromTheCamera) {
@@ -276,7 +269,7 @@ TEST(PortalVisibility, RoomsSeenThroughPortalsFromTheCamera) {
     for (const Case& c : cases) {
         lookFrom(c.eye, c.target);
         level.ComputeVisibility();
-        EXPECT_EQ(visibleRooms(level), c.rooms) << c.what;
+        EXPECT_EQ(VisibleRoomIndices(level), c.rooms) << c.what;
         for (size_t i = 0; i < c.portals.size(); ++i)
             EXPECT_EQ(level.FPortals[i]->FVisible, c.portals[i]) << c.what << " portal " << i;
     }

@@ -6,6 +6,7 @@
 #include "scene/u_Level.h"
 #include "scene/u_OglState.h"
 #include "script/u_ScriptLevel.h"
+#include "tests/scene/LevelTest.h"
 #include "tests/scene/GLTest.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/LevelFixture.h"
@@ -74,14 +75,6 @@ protected:
     TScriptLevelObjects Maker;
 };
 
-std::vector<int> roomsOf(const TArx_Level& L) {
-    std::vector<int> r;
-    for (TArxRoom* room : L.FVisibleRooms)
-        for (size_t i = 0; i < L.FRooms.size(); ++i)
-            if (L.FRooms[i].get() == room) r.push_back(int(i));
-    return r;
-}
-
 } // namespace
 
 TEST_F(LevelDrawTest, RoomsThroughTheDoorwaysWithGlassOfEveryBand) {
@@ -92,7 +85,7 @@ TEST_F(LevelDrawTest, RoomsThroughTheDoorwaysWithGlassOfEveryBand) {
     // From the middle room towards the far one: its panes at z = 5 left and right, the far
     // room's panes at z = 10 through the doorway.
     ASSERT_EQ(Frame(t, {2, -1.3f, 4.3f}, {2, -1.3f, 12}), 2);
-    EXPECT_EQ(roomsOf(Level), (std::vector<int>{1, 2})); // not the first room, behind
+    EXPECT_EQ(VisibleRoomIndices(Level), (std::vector<int>{1, 2})); // not the first room, behind
     if (const char* shot = std::getenv("VORKUL_LEVEL_SHOT")) {
         const std::vector<uint8_t> p = t.Pixels();
         QImage(p.data(), t.W, t.H, QImage::Format_RGBX8888).mirrored().save(shot);

@@ -7,10 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+
+// The text with every "\n" made CR LF.
+inline std::string ToCrLf(const char* Text) {
+    std::string s;
+    for (const char* p = Text; *p; ++p) {
+        if (*p == '\n') s += '\r';
+        s += *p;
+    }
+    return s;
+}
 
 class ScriptTreeTest : public ::testing::Test {
 protected:
@@ -57,6 +68,14 @@ protected:
     std::vector<std::string> Marked() const {
         std::vector<std::string> r;
         for (const TScriptLine& l : Script.FLines) r.push_back((l.IsOwn() ? "" : "*") + l.Text);
+        return r;
+    }
+    // The variables as "NAME=value" joined by ";", sorted.
+    std::string Vars() const {
+        std::vector<std::string> v = Script.FVariables;
+        std::sort(v.begin(), v.end());
+        std::string r;
+        for (const std::string& e : v) r += (r.empty() ? "" : ";") + e;
         return r;
     }
     TArxTree Tree;

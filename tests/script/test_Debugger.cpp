@@ -19,16 +19,6 @@ public:
     int Rows = 0, Selected = -1, Repaints = 0;
 };
 
-// "\n" becomes CR LF.
-std::string crlf(const char* Text) {
-    std::string s;
-    for (const char* p = Text; *p; ++p) {
-        if (*p == '\n') s += '\r';
-        s += *p;
-    }
-    return s;
-}
-
 const char* const Events = "ON LOAD {\n"    // 0
                            " INC #L 1\n"    // 1
                            "}\n"            // 2
@@ -59,8 +49,8 @@ protected:
         ScriptTreeTest::TearDown();
     }
     void Load(const char* Own, const char* Inherited = nullptr) {
-        if (Inherited) Add("G\\k\\k.asl", crlf(Inherited));
-        TTreeNode* n = Add(Inherited ? "G\\k\\i\\k.asl" : "G\\s.asl", crlf(Own));
+        if (Inherited) Add("G\\k\\k.asl", ToCrLf(Inherited));
+        TTreeNode* n = Add(Inherited ? "G\\k\\i\\k.asl" : "G\\s.asl", ToCrLf(Own));
         Script.LoadScript(n, nullptr, true, false);
     }
     // Keys: F9, F8, F4:line, F5:line, F6:line, R (reset), P (pause); the caret goes to the
@@ -90,13 +80,6 @@ protected:
                 Script.PauseExecution();
         }
         return runs;
-    }
-    std::string Vars() const {
-        std::vector<std::string> v = Script.FVariables;
-        std::sort(v.begin(), v.end());
-        std::string r;
-        for (const std::string& e : v) r += (r.empty() ? "" : ";") + e;
-        return r;
     }
     TFakeMemo Memo;
     std::function<void()> FSavedPump;
@@ -206,7 +189,7 @@ TEST_F(DebuggerTest, NoSecondRunOrStepInsideARun) {
 TEST_F(DebuggerTest, ANewScriptEndsTheRun) {
     // What a tree selection does to the shown object: another script is loaded into it.
     Load(Events);
-    TTreeNode* other = Add("G\\t.asl", crlf("ON INIT {\n INC #T 1\n}\n"));
+    TTreeNode* other = Add("G\\t.asl", ToCrLf("ON INIT {\n INC #T 1\n}\n"));
     int pumps = 0;
     ScriptEventPump = [&] {
         if (++pumps == 3) Script.LoadScript(other, nullptr, true, false);
@@ -222,7 +205,7 @@ TEST_F(DebuggerTest, TheObjectFreedInARunIsNotTouched) {
     for (int at = 1; at <= 8; ++at) {
         auto* s = new TScriptObj;
         s->FTree = &Tree;
-        s->LoadScript(Add("G\\s.asl", crlf(Events)), nullptr, false, false);
+        s->LoadScript(Add("G\\s.asl", ToCrLf(Events)), nullptr, false, false);
         int pumps = 0;
         ScriptEventPump = [&] {
             if (++pumps == at) delete s;
@@ -231,7 +214,7 @@ TEST_F(DebuggerTest, TheObjectFreedInARunIsNotTouched) {
         // Steps too.
         s = new TScriptObj;
         s->FTree = &Tree;
-        s->LoadScript(Add("G\\s.asl", crlf(Events)), nullptr, false, false);
+        s->LoadScript(Add("G\\s.asl", ToCrLf(Events)), nullptr, false, false);
         ScriptEventPump = nullptr;
         s->StepLine();
         s->StepLine();

@@ -10,31 +10,13 @@
 
 namespace {
 
-// "\n" becomes CR LF.
-std::string crlf(const char* Text) {
-    std::string s;
-    for (const char* p = Text; *p; ++p) {
-        if (*p == '\n') s += '\r';
-        s += *p;
-    }
-    return s;
-}
-
 class InterpreterTest : public ScriptTreeTest {
 protected:
     // Loads Own (with Inherited as its class script when given) for running.
     void Load(const char* Own, const char* Inherited = nullptr) {
-        if (Inherited) Add("G\\k\\k.asl", crlf(Inherited));
-        TTreeNode* n = Add(Inherited ? "G\\k\\i\\k.asl" : "G\\s.asl", crlf(Own));
+        if (Inherited) Add("G\\k\\k.asl", ToCrLf(Inherited));
+        TTreeNode* n = Add(Inherited ? "G\\k\\i\\k.asl" : "G\\s.asl", ToCrLf(Own));
         Script.LoadScript(n, nullptr, false, false);
-    }
-    // The variables as "NAME=value" joined by ";", sorted.
-    std::string Vars() const {
-        std::vector<std::string> v = Script.FVariables;
-        std::sort(v.begin(), v.end());
-        std::string r;
-        for (const std::string& e : v) r += (r.empty() ? "" : ";") + e;
-        return r;
     }
 };
 
@@ -333,7 +315,7 @@ protected:
         s->FLevel = Level();
         s->FInstanceName = Name;
         std::vector<std::string> lines;
-        SplitScriptLines(crlf(Text.c_str()), lines);
+        SplitScriptLines(ToCrLf(Text.c_str()), lines);
         MergeInheritedScript(s->FLines, lines);
         s->FormatAllLines(false, false);
         // A model with one action point.
