@@ -167,7 +167,8 @@ bool ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
     // A grid without cells (one size 0) keeps no columns either.
     if (h.GridSizeX > 0 && h.GridSizeZ > 0)
         L.FCells.assign(size_t(h.GridSizeX), std::vector<TArx_Scene_Info>(size_t(h.GridSizeZ)));
-    for (int32_t z = 0; z < h.GridSizeZ; ++z)
+    // Nor is it walked: with one size 0, the other may be any count.
+    for (int32_t z = 0; h.GridSizeX > 0 && z < h.GridSizeZ; ++z)
         for (int32_t x = 0; x < h.GridSizeX; ++x) {
             TArx_Scene_Info& c = L.FCells[size_t(x)][size_t(z)];
             static_cast<TArx_Scene_Info_Record&>(c) =
