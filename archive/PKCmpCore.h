@@ -27,8 +27,10 @@ constexpr size_t MinExplodeWindow = 4096 + 1024;
 // dictionary and the output waiting for the sink. Returns CMP_NO_ERROR at the end mark,
 // CMP_INVALID_MODE / CMP_INVALID_DICTSIZE for a bad header, CMP_BAD_DATA for a short
 // header, a truncated stream or a distance before the start of the output. Output decoded
-// up to the fault has been passed to the sink.
-unsigned Explode(TSource in, TSink out, uint8_t* window, size_t windowSize);
+// up to the fault has been passed to the sink. With stopAfter, decoding ends with
+// CMP_NO_ERROR once at least stopAfter bytes are out (at most one match more).
+unsigned Explode(TSource in, TSink out, uint8_t* window, size_t windowSize,
+                 size_t stopAfter = SIZE_MAX);
 
 // Encodes everything the source holds. type is CMP_BINARY or CMP_ASCII, dictSize 1024,
 // 2048 or 4096 (else CMP_INVALID_MODE / CMP_INVALID_DICTSIZE and no output). Returns

@@ -106,10 +106,19 @@ inline uint8_t* CopyMatch(uint8_t* o, unsigned dist, unsigned len) {
 }
 
 template <bool Ascii>
-unsigned Decode(TBitReader& in, TSink out, uint8_t* window, size_t windowSize, unsigned dictBits) {
+unsigned Decode(TBitReader& in, TSink out, uint8_t* window, size_t windowSize, unsigned dictBits,
+                size_t stopAfter) {
     // Output is decoded into window; when it nears the end, the new bytes go to the sink and
-    // the last MaxDict bytes move to the front as the dictionary.
-    uint8_t* const limit = window + windowSize - (MaxMatch + 8);
+    // the last MaxDict bytes move to the front as the dictionary. The same check ends the
+    // decoding once stopAfter bytes are out.
+    uint8_t* const end = window + windowSize - (MaxMatch + 8);
+    size_t base = 0; // output bytes before window[0]
+    uint8_t* limit = end;
+    auto setLimit = [&](uint8_t* from) {
+        const size_t done = base + size_t(from - window);
+        const size_t room = size_t(end - from);
+        limit = stopAfter - done <= room ? from + (stopAfter - done) - 1 : end;
+    };
     uint8_t* o = window;
     uint8_t* flushed = window; // start of output not yet handed to the sink
     uint8_t* valid = window;   // start of the bytes a distance may reach
@@ -119,6 +128,7 @@ unsigned Decode(TBitReader& in, TSink out, uint8_t* window, size_t windowSize, u
         if (o > flushed && out.Put) out.Put(out.Ctx, flushed, size_t(o - flushed));
         size_t keep = size_t(o - valid);
         if (keep > MaxDict) keep = MaxDict;
+        base += size_t(o - keep - window);
         std::memmove(window, o - keep, keep);
         valid = window;
         o = window + keep;
@@ -126,8 +136,16 @@ unsigned Decode(TBitReader& in, TSink out, uint8_t* window, size_t windowSize, u
     };
 
     const unsigned lowMask = (1u << dictBits) - 1;
+    setLimit(o);
     for (;;) {
-        if (o > limit) flush();
+        if (o > limit) {
+            if (base + size_t(o - window) >= stopAfter) {
+                result = CMP_NO_ERROR;
+                break;
+            }
+            flush();
+            setLimit(o);
+        }
         if (in.Count() < MaxTokenBits) in.Refill();
         const uint64_t b = in.Bits();
         const int have = in.Count();
@@ -179,8 +197,9 @@ unsigned Decode(TBitReader& in, TSink out, uint8_t* window, size_t windowSize, u
 
 } // namespace
 
-unsigned Explode(TSource src, TSink out, uint8_t* window, size_t windowSize) {
+unsigned Explode(TSource src, TSink out, uint8_t* window, size_t windowSize, size_t stopAfter) {
     if (!window || windowSize < MinExplodeWindow) return CMP_ABORT;
+    if (stopAfter == 0) return CMP_NO_ERROR;
     TBitReader in(src);
     in.Refill();
     if (in.Count() < 16) return CMP_BAD_DATA;
@@ -189,8 +208,8 @@ unsigned Explode(TSource src, TSink out, uint8_t* window, size_t windowSize) {
     in.Drop(16);
     if (type != CMP_BINARY && type != CMP_ASCII) return CMP_INVALID_MODE;
     if (dictBits < 4 || dictBits > 6) return CMP_INVALID_DICTSIZE;
-    return type == CMP_ASCII ? Decode<true>(in, out, window, windowSize, dictBits)
-                             : Decode<false>(in, out, window, windowSize, dictBits);
+    return type == CMP_ASCII ? Decode<true>(in, out, window, windowSize, dictBits, stopAfter)
+                             : Decode<false>(in, out, window, windowSize, dictBits, stopAfter);
 }
 
 } // namespace PKCmp::Core

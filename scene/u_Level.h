@@ -403,10 +403,13 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& Level);
 // The bodies once exploded (what the readers above parse after their explode).
 void ReadDlfBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
 void ReadLlfBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
-void ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
+// ReadFtsBody returns false when room records were left out.
+bool ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
 // Explodes Source from its position to its end into Body (position 0), with one window for
-// an expected size (never more than the data can decode to): the readers' explode.
-void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected);
+// an expected size (never more than the data can decode to): the readers' explode. With
+// StopAfter, only the first StopAfter bytes or a little more are decoded.
+void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected,
+                 size_t StopAfter = SIZE_MAX);
 // Texture records to OpenGL textures, positions to world units, rooms, faces and portals
 // from the FTS records read (the FTS part of the load after its reading); CompileEach
 // compiles every room right after its faces are made.

@@ -10,6 +10,8 @@
 #include "scene/u_Level.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -35,14 +37,15 @@ template <class T> T readRecord(TBinReader& R, const char* What) {
 
 } // namespace
 
-void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected) {
+void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected, size_t StopAfter) {
     Body.Clear();
     const int64_t start = Source.Position();
     const int64_t left = Source.Size() - start;
     if (left <= 0) return;
     // Decoded straight into the body's own bytes when its size is known, so the output is
     // written once; a body longer than expected is exploded again the usual way.
-    const size_t expected = size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left))));
+    const size_t expected = std::min(
+        StopAfter, size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left)))));
     const size_t window = expected + 4096 + 1024 + 64;
     Body.SetSizeForOverwrite(int64_t(window));
     struct TIn {
@@ -69,7 +72,7 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected) {
         TOut& o = *static_cast<TOut*>(Ctx);
         if (++o.Calls == 1 && Data == o.Window) o.Size = Size;
     };
-    PKCmp::Core::Explode(src, sink, Body.Memory(), window);
+    PKCmp::Core::Explode(src, sink, Body.Memory(), window, StopAfter);
     if (out.Calls <= 1) {
         Body.SetSizeForOverwrite(int64_t(out.Size));
         Source.SetPosition(Source.Size());
@@ -77,6 +80,7 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected) {
         Body.Clear();
         Source.SetPosition(start);
         Explode(Source, Body);
+        if (uint64_t(Body.Size()) > StopAfter) Body.SetSizeForOverwrite(int64_t(StopAfter));
     }
     Body.SetPosition(0);
 }
@@ -147,7 +151,7 @@ void ReadLlfBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
     readArray(r, L.FLightingHeader.ColorCount(), L.FVertexColors, "LLF vertex colours");
 }
 
-void ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
+bool ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
     TBinReader r(Data, Size);
     L.FSceneHeader = readRecord<TArx_Scene_Header>(r, "FTS scene header");
     const TArx_Scene_Header& h = L.FSceneHeader;
@@ -163,7 +167,8 @@ void ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
     // A grid without cells (one size 0) keeps no columns either.
     if (h.GridSizeX > 0 && h.GridSizeZ > 0)
         L.FCells.assign(size_t(h.GridSizeX), std::vector<TArx_Scene_Info>(size_t(h.GridSizeZ)));
-    for (int32_t z = 0; z < h.GridSizeZ; ++z)
+    // Nor is it walked: with one size 0, the other may be any count.
+    for (int32_t z = 0; h.GridSizeX > 0 && z < h.GridSizeZ; ++z)
         for (int32_t x = 0; x < h.GridSizeX; ++x) {
             TArx_Scene_Info& c = L.FCells[size_t(x)][size_t(z)];
             static_cast<TArx_Scene_Info_Record&>(c) =
@@ -179,27 +184,28 @@ void ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
         static_cast<TArx_Anchor_Record&>(a) = readRecord<TArx_Anchor_Record>(r, "FTS anchors");
         if (a.LinkCount() != 0) readArray(r, a.LinkCount(), a.Links, "FTS anchor links");
     }
-    if (h.RoomCount <= 0) return;
+    if (h.RoomCount <= 0) return true;
     readArray(r, h.PortalCount, L.FPortalRecords, "FTS portals");
     // Each room record is followed by its portal indices and its polygon references, both
     // by their own counts (rooms without portals store their references too). Records that
     // do not fit are left out.
     L.FRoomRecords.reserve(size_t(h.RoomCount) + 1);
     for (int64_t i = 0; i <= h.RoomCount; ++i) {
-        if (!r.Has(sizeof(TArx_Room_Record))) break;
+        if (!r.Has(sizeof(TArx_Room_Record))) return false;
         TArx_Room room;
         static_cast<TArx_Room_Record&>(room) = r.Record<TArx_Room_Record>();
         if (room.PortalCount < 0 || room.PolyCount < 0 ||
             uint64_t(room.PortalCount) > r.Remaining() / 4)
-            break;
+            return false;
         room.PortalIndices.resize(size_t(room.PortalCount));
         r.Bytes(room.PortalIndices.data(), size_t(room.PortalCount) * 4);
-        if (uint64_t(room.PolyCount) > r.Remaining() / sizeof(TArx_Poly_Ref)) break;
+        if (uint64_t(room.PolyCount) > r.Remaining() / sizeof(TArx_Poly_Ref)) return false;
         room.PolyRefs.resize(size_t(room.PolyCount));
         r.Bytes(room.PolyRefs.data(), size_t(room.PolyCount) * sizeof(TArx_Poly_Ref));
         L.FRoomRecords.push_back(std::move(room));
     }
     // The room-distance table that follows is not needed here.
+    return true;
 }
 
 // ---- the files ----
@@ -226,8 +232,36 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& L) {
         doesNotFit("FTS unique headers");
     Fts.SetPosition(Fts.Position() + int64_t(unique) * 768);
     const int32_t exploded = L.FFtsHeader.ExplodedSize();
+    const size_t expected = size_t(exploded > 0 ? exploded : 0);
+    const int64_t start = Fts.Position();
     TMemoryStream body;
-    ExplodeBody(Fts, body, size_t(exploded > 0 ? exploded : 0));
+    // The room-distance table at the end of the body, (rooms + 1)^2 records of 28 bytes, is
+    // not needed: the body is exploded up to where the table should start, from the room
+    // count of its scene header. Whenever that prefix does not hold the whole body as read
+    // (an error, a room record left out), the whole body is exploded and read again, so the
+    // result is the same as from the whole body: every check that passes on a prefix passes
+    // on the whole.
+    ExplodeBody(Fts, body, expected, sizeof(TArx_Scene_Header));
+    if (size_t(body.Size()) >= sizeof(TArx_Scene_Header)) {
+        int32_t rooms;
+        std::memcpy(&rooms, body.Memory() + offsetof(TArx_Scene_Header, RoomCount), 4);
+        const uint64_t table = rooms > 0 ? (uint64_t(rooms) + 1) * (uint64_t(rooms) + 1) * 28 : 0;
+        if (table > 0 && table < expected) {
+            Fts.SetPosition(start);
+            ExplodeBody(Fts, body, expected, size_t(expected - table));
+            try {
+                if (ReadFtsBody(body.Memory(), size_t(body.Size()), L)) return;
+            } catch (const EFormatError&) {
+            }
+            L.FTextures.clear();
+            L.FCells.clear();
+            L.FAnchors.clear();
+            L.FPortalRecords.clear();
+            L.FRoomRecords.clear();
+        }
+    }
+    Fts.SetPosition(start);
+    ExplodeBody(Fts, body, expected);
     ReadFtsBody(body.Memory(), size_t(body.Size()), L);
 }
 

@@ -1,5 +1,6 @@
 #include "archive/PKCmp.h"
 #include "archive/PKCmpCodes.h"
+#include "archive/PKCmpCore.h"
 #include "tests/support/SampleData.h"
 
 #include <gtest/gtest.h>
@@ -460,4 +461,46 @@ TEST(PKCmpCrc, RunningRegisterWithoutInversion) {
     unsigned first = 4, rest = 5;
     unsigned long mid = crc32(text, &first, &start);
     EXPECT_EQ(crc32(text + 4, &rest, &mid), crc);
+}
+
+// Decoding that ends early: the output is the data's first bytes, at least as many as asked
+// for and at most one match more, whether the window is flushed on the way or not.
+TEST(PKCmpExplode, StopAfterGivesAPrefixOfTheData) {
+    Bytes in = SampleData::Text(40000, 3);
+    const Bytes v = SampleData::Vertices(20000, 3);
+    in.insert(in.end(), v.begin(), v.end());
+    const Bytes packed = ImplodeBytes(in.data(), in.size(), CMP_BINARY, 4096);
+    struct TIn {
+        const Bytes* Data;
+        bool Given = false;
+    };
+    for (size_t window : {Core::MinExplodeWindow, in.size() + 8192}) {
+        for (size_t stop : {size_t(1), size_t(4095), size_t(20000), in.size() - 1, in.size(),
+                            in.size() + 1, SIZE_MAX}) {
+            TIn src{&packed};
+            Core::TSource s;
+            s.Ctx = &src;
+            s.Next = [](void* Ctx, const uint8_t** Data) -> size_t {
+                TIn& i = *static_cast<TIn*>(Ctx);
+                if (i.Given) return 0;
+                i.Given = true;
+                *Data = i.Data->data();
+                return i.Data->size();
+            };
+            Bytes out;
+            Core::TSink k;
+            k.Ctx = &out;
+            k.Put = [](void* Ctx, const uint8_t* Data, size_t Size) {
+                static_cast<Bytes*>(Ctx)->insert(static_cast<Bytes*>(Ctx)->end(), Data,
+                                                 Data + Size);
+            };
+            Bytes work(window);
+            const unsigned result = Core::Explode(s, k, work.data(), work.size(), stop);
+            EXPECT_EQ(result, CMP_NO_ERROR) << window << " " << stop;
+            ASSERT_TRUE(IsPrefix(out, in)) << window << " " << stop;
+            EXPECT_GE(out.size(), std::min(stop, in.size())) << window << " " << stop;
+            EXPECT_LE(out.size(), stop >= in.size() ? in.size() : stop + Codes::MaxMatch)
+                << window << " " << stop;
+        }
+    }
 }

@@ -417,7 +417,10 @@ TEST(LevelReading, AnEmptyLevelHasOneRoom) {
 TEST(LevelReading, TheFtsHeadersBodySizeIsOnlyAHint) {
     const TLevelFixture L = SampleLevelFixture();
     TArxTree tree;
-    for (int32_t size : {0, 100, -1, 0x7FFFFFFF}) {
+    // Also one byte short of the whole body: the body up to the room-distance table then
+    // lacks the last room record's final byte.
+    const int32_t whole = int32_t(BuildFtsBody(L).size());
+    for (int32_t size : {0, 100, -1, 0x7FFFFFFF, whole - 1, whole, whole + 1}) {
         std::string fts = BuildFts(L);
         std::memcpy(&fts[FtsExplodedAt], &size, 4);
         TStreams s(BuildDlf(L), BuildLlf(L), fts);
