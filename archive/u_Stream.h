@@ -10,12 +10,23 @@
 #include <utility>
 #include <vector>
 
+// Asks the system to back a block of many megabytes with large pages where it can: the
+// first touch of each small page of a fresh block costs more than the write itself.
+void AdviseLargeBlock(void* Block, size_t Size) noexcept;
+inline constexpr size_t LargeBlockSize = size_t(8) << 20;
+
 // std::allocator, except that a resize without a value leaves the new elements
-// uninitialised: readers that write every byte of a buffer do not zero it first.
+// uninitialised: readers that write every byte of a buffer do not zero it first. Blocks of
+// LargeBlockSize bytes or more are advised for large pages.
 template <class T> struct TDefaultInitAllocator : std::allocator<T> {
     template <class U> struct rebind { using other = TDefaultInitAllocator<U>; };
     TDefaultInitAllocator() noexcept = default;
     template <class U> TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept {}
+    T* allocate(size_t N) {
+        T* p = std::allocator<T>::allocate(N);
+        if (N >= LargeBlockSize / sizeof(T)) AdviseLargeBlock(p, N * sizeof(T));
+        return p;
+    }
     template <class U> void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(P)) U;
     }

@@ -50,6 +50,7 @@ void TArx_Level::Clear() {
     FVertexColors = {};
     FTextures = {};
     FCells = {};
+    FFtsBody = {};
     FAnchors = {};
     FPortalRecords = {};
     FRoomRecords = {};

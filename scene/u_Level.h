@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,10 +183,15 @@ template <class T> using TFilledArray = std::vector<T, TDefaultInitAllocator<T>>
 struct TArx_Path : TArx_Path_Record {
     std::vector<TArx_Pathway> Pathways;
 };
+// A cell's polygons stay where the FTS body holds them (TArx_Level::FFtsBody); every
+// record before them is a multiple of 4 bytes long, so they are aligned as read.
 struct TArx_Scene_Info : TArx_Scene_Info_Record {
-    TFilledArray<TArx_Poly> Polys;
+    std::span<const TArx_Poly> Polys;
     std::vector<int32_t> Anchors;
 };
+static_assert(alignof(TArx_Poly) <= 4 && sizeof(TArx_Scene_Header) % 4 == 0 &&
+              sizeof(TArx_Texture) % 4 == 0 && sizeof(TArx_Scene_Info_Record) % 4 == 0 &&
+              sizeof(TArx_Poly) % 4 == 0);
 struct TArx_Anchor_Data : TArx_Anchor_Record {
     std::vector<int32_t> Links;
 };
@@ -223,6 +229,67 @@ struct TVA {
 
 class TArxPortal;
 
+// Integer keys to values, the first value given for a key kept: an open table with room
+// for Capacity keys, looked up in a step or two.
+template <class K, class V> class TFirstOfMap {
+public:
+    explicit TFirstOfMap(size_t Capacity) {
+        size_t size = 16;
+        while (size < Capacity * 2) size *= 2;
+        FSlots.resize(size);
+        FMask = size - 1;
+    }
+    void Insert(K Key, V Value) {
+        for (size_t i = slotOf(Key);; i = (i + 1) & FMask) {
+            TSlot& s = FSlots[i];
+            if (!s.Used) {
+                s = {Key, Value, true};
+                if (++FCount * 2 > FSlots.size()) grow();
+                return;
+            }
+            if (s.Key == Key) return;
+        }
+    }
+    V Find(K Key, V Missing) const {
+        for (size_t i = slotOf(Key); FSlots[i].Used; i = (i + 1) & FMask)
+            if (FSlots[i].Key == Key) return FSlots[i].Value;
+        return Missing;
+    }
+
+private:
+    struct TSlot {
+        K Key{};
+        V Value{};
+        bool Used = false;
+    };
+    size_t slotOf(K Key) const {
+        return size_t((uint64_t(uint32_t(Key)) * 0x9E3779B97F4A7C15ull) >> 32) & FMask;
+    }
+    void grow() {
+        std::vector<TSlot> old(FSlots.size() * 2);
+        old.swap(FSlots);
+        FMask = FSlots.size() - 1;
+        FCount = 0;
+        for (const TSlot& s : old)
+            if (s.Used) Insert(s.Key, s.Value);
+    }
+    std::vector<TSlot> FSlots;
+    size_t FMask = 0;
+    size_t FCount = 0;
+};
+
+// For each OpenGL texture of a level's texture records, the first record that has it.
+class TFirstTextureRecords {
+public:
+    explicit TFirstTextureRecords(const std::vector<TArx_Texture>& Records);
+    static constexpr uint32_t None = 0xFFFFFFFF;
+    // The record index, or None when no record has the texture.
+    uint32_t Of(uint32_t GLTexture) const { return FByTexture.Find(GLTexture, None); }
+
+private:
+    TFirstOfMap<uint32_t, uint32_t> FByTexture;
+};
+
 class TArxRoom {
 public:
     TArxRoom();
@@ -230,6 +297,8 @@ public:
     // into the batches of the first texture record of the level with its texture; a face
     // that matches none is counted in the box but never drawn.
     void Compile();
+    // The same with the first records of the level's textures worked out already.
+    void Compile(const TFirstTextureRecords& First);
     // Drawing (u_LevelDrawGL.cpp).
     void DrawOpaque();
     void DrawOpaqueLit();
@@ -352,6 +421,7 @@ public:
     TArx_Scene_Header FSceneHeader{};
     std::vector<TArx_Texture> FTextures;
     std::vector<std::vector<TArx_Scene_Info>> FCells; // [x][z]
+    TByteBuffer FFtsBody; // the exploded FTS body, which holds the cells' polygons
     std::vector<TArx_Anchor_Data> FAnchors;
     std::vector<TArx_Portal> FPortalRecords;
     std::vector<TArx_Room> FRoomRecords;
@@ -403,8 +473,10 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& Level);
 // The bodies once exploded (what the readers above parse after their explode).
 void ReadDlfBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
 void ReadLlfBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
-// ReadFtsBody returns false when room records were left out.
+// ReadFtsBody returns false when room records were left out. The level keeps the body: the
+// first form a copy of it, the second the buffer itself.
 bool ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& Level);
+bool ReadFtsBody(TByteBuffer&& Body, TArx_Level& Level);
 // Explodes Source from its position to its end into Body (position 0), with one window for
 // an expected size (never more than the data can decode to): the readers' explode. With
 // StopAfter, only the first StopAfter bytes or a little more are decoded.

@@ -7,11 +7,15 @@
 #include "archive/PKCmpCore.h"
 #include "archive/u_PakRead.h"
 #include "archive/u_PakTree.h"
+#include "archive/u_UtilParallel.h"
 #include "scene/u_Level.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -30,9 +34,51 @@ void readArray(TBinReader& R, int64_t Count, std::vector<T, A>& List, const char
     if (Count) R.Bytes(List.data(), size_t(Count) * sizeof(T));
 }
 
+// The same without a copy: Count records of T where the reader stands.
+template <class T>
+void viewArray(TBinReader& R, int64_t Count, std::span<const T>& List, const char* What) {
+    if (Count < 0 || uint64_t(Count) > R.Remaining() / sizeof(T)) doesNotFit(What);
+    List = {reinterpret_cast<const T*>(R.Here()), size_t(Count)};
+    R.Skip(size_t(Count) * sizeof(T));
+}
+
 template <class T> T readRecord(TBinReader& R, const char* What) {
     if (!R.Has(sizeof(T))) doesNotFit(What);
     return R.Record<T>();
+}
+
+} // namespace
+
+namespace {
+
+// The stream's bytes from its position to its end, as the codec's input.
+struct TMemoryInput {
+    const uint8_t* Data;
+    size_t Size;
+    static size_t Next(void* Ctx, const uint8_t** Data) {
+        TMemoryInput& i = *static_cast<TMemoryInput*>(Ctx);
+        *Data = i.Data;
+        const size_t n = i.Size;
+        i.Size = 0;
+        return n;
+    }
+};
+
+// Explodes Data into Body through a window of the codec's own, the output appended (at
+// most StopAfter bytes kept). Nothing here is shared between calls, so the level's files
+// can be exploded side by side.
+void explodeAppend(const uint8_t* Data, size_t Size, TByteBuffer& Body, size_t StopAfter) {
+    constexpr size_t windowSize = 65536 + 4096 + 1024;
+    std::unique_ptr<uint8_t[]> window(new uint8_t[windowSize]);
+    TMemoryInput in{Data, Size};
+    PKCmp::Core::TSink sink;
+    sink.Ctx = &Body;
+    sink.Put = [](void* Ctx, const uint8_t* Out, size_t N) {
+        TByteBuffer& b = *static_cast<TByteBuffer*>(Ctx);
+        b.insert(b.end(), Out, Out + N);
+    };
+    PKCmp::Core::Explode({&TMemoryInput::Next, &in}, sink, window.get(), windowSize, StopAfter);
+    if (Body.size() > StopAfter) Body.resize(StopAfter);
 }
 
 } // namespace
@@ -48,19 +94,7 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected, si
         StopAfter, size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left)))));
     const size_t window = expected + 4096 + 1024 + 64;
     Body.SetSizeForOverwrite(int64_t(window));
-    struct TIn {
-        const uint8_t* Data;
-        size_t Size;
-    } in{Source.Memory() + start, size_t(left)};
-    PKCmp::Core::TSource src;
-    src.Ctx = &in;
-    src.Next = [](void* Ctx, const uint8_t** Data) -> size_t {
-        TIn& i = *static_cast<TIn*>(Ctx);
-        *Data = i.Data;
-        const size_t n = i.Size;
-        i.Size = 0;
-        return n;
-    };
+    TMemoryInput in{Source.Memory() + start, size_t(left)};
     struct TOut {
         const uint8_t* Window;
         size_t Size = 0;
@@ -72,29 +106,29 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected, si
         TOut& o = *static_cast<TOut*>(Ctx);
         if (++o.Calls == 1 && Data == o.Window) o.Size = Size;
     };
-    PKCmp::Core::Explode(src, sink, Body.Memory(), window, StopAfter);
+    PKCmp::Core::Explode({&TMemoryInput::Next, &in}, sink, Body.Memory(), window, StopAfter);
+    Source.SetPosition(Source.Size());
     if (out.Calls <= 1) {
         Body.SetSizeForOverwrite(int64_t(out.Size));
-        Source.SetPosition(Source.Size());
     } else {
         Body.Clear();
-        Source.SetPosition(start);
-        Explode(Source, Body);
-        if (uint64_t(Body.Size()) > StopAfter) Body.SetSizeForOverwrite(int64_t(StopAfter));
+        explodeAppend(Source.Memory() + start, size_t(left), Body.Bytes(), StopAfter);
     }
     Body.SetPosition(0);
 }
 
 namespace {
 
-// The DLF and LLF bodies, whose sizes the files do not give: the codec's stream form, into a
-// stream presized as the game's largest.
+// The DLF and LLF bodies, whose sizes the files do not give, into a stream presized as the
+// game's largest.
 void explodeRest(TMemoryStream& Source, TMemoryStream& Body, size_t Presize) {
     Body.Clear();
-    const int64_t left = Source.Size() - Source.Position();
+    const int64_t start = Source.Position();
+    const int64_t left = Source.Size() - start;
     if (left <= 0) return;
     Body.Bytes().reserve(size_t(std::min<uint64_t>(Presize, MaxExplodedSize(uint64_t(left)))));
-    Explode(Source, Body);
+    explodeAppend(Source.Memory() + start, size_t(left), Body.Bytes(), SIZE_MAX);
+    Source.SetPosition(Source.Size());
     Body.SetPosition(0);
 }
 
@@ -152,7 +186,12 @@ void ReadLlfBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
 }
 
 bool ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
-    TBinReader r(Data, Size);
+    return ReadFtsBody(TByteBuffer(Data, Data + Size), L);
+}
+
+bool ReadFtsBody(TByteBuffer&& Body, TArx_Level& L) {
+    L.FFtsBody = std::move(Body);
+    TBinReader r(L.FFtsBody.data(), L.FFtsBody.size());
     L.FSceneHeader = readRecord<TArx_Scene_Header>(r, "FTS scene header");
     const TArx_Scene_Header& h = L.FSceneHeader;
     // Rooms 0 .. count; with more than one, a room record for each follows the cells.
@@ -173,7 +212,7 @@ bool ReadFtsBody(const uint8_t* Data, size_t Size, TArx_Level& L) {
             TArx_Scene_Info& c = L.FCells[size_t(x)][size_t(z)];
             static_cast<TArx_Scene_Info_Record&>(c) =
                 readRecord<TArx_Scene_Info_Record>(r, "FTS cells");
-            if (c.PolyCount != 0) readArray(r, c.PolyCount, c.Polys, "FTS polygons");
+            if (c.PolyCount != 0) viewArray(r, c.PolyCount, c.Polys, "FTS polygons");
             if (c.AnchorCount != 0) readArray(r, c.AnchorCount, c.Anchors, "FTS cell anchors");
         }
     const int32_t anchors = h.AnchorCount;
@@ -250,11 +289,12 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& L) {
             Fts.SetPosition(start);
             ExplodeBody(Fts, body, expected, size_t(expected - table));
             try {
-                if (ReadFtsBody(body.Memory(), size_t(body.Size()), L)) return;
+                if (ReadFtsBody(std::move(body.Bytes()), L)) return;
             } catch (const EFormatError&) {
             }
             L.FTextures.clear();
             L.FCells.clear();
+            L.FFtsBody.clear();
             L.FAnchors.clear();
             L.FPortalRecords.clear();
             L.FRoomRecords.clear();
@@ -262,7 +302,7 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& L) {
     }
     Fts.SetPosition(start);
     ExplodeBody(Fts, body, expected);
-    ReadFtsBody(body.Memory(), size_t(body.Size()), L);
+    ReadFtsBody(std::move(body.Bytes()), L);
 }
 
 // ---- rooms, faces and portals ----
@@ -283,48 +323,55 @@ void BuildRooms(TArx_Level& L, bool CompileEach) {
     // Faces in reading order (z outer, x inner), one vertex colour after the other; a face
     // whose room does not exist is dropped after its colours were taken. The polygons are
     // first sorted by room (reading order kept), so that each room's faces are made in one
-    // go and, when compiled at once, the next room reuses their memory.
+    // go and, when compiled at once, freed before the thread takes its next room.
     struct TPolyRef {
         const TArx_Poly* Poly;
         size_t Color; // its first vertex colour
+        size_t Room;
     };
     const size_t gx = L.FCells.size();
     const size_t gz = gx ? L.FCells[0].size() : 0;
-    std::vector<size_t> start(L.FRooms.size() + 1, 0);
-    for (size_t z = 0; z < gz; ++z)
-        for (size_t x = 0; x < gx; ++x)
-            for (const TArx_Poly& p : L.FCells[x][z].Polys)
-                if (p.Room >= 0 && p.Room <= roomCount) ++start[size_t(p.Room) + 1];
-    for (size_t r = 0; r + 1 < start.size(); ++r) start[r + 1] += start[r];
-    std::vector<TPolyRef> refs(start.back());
+    // One pass over the polygons keeps the kept ones with their rooms; the sort by room
+    // then works on that short list.
+    std::vector<TPolyRef> kept;
     {
-        std::vector<size_t> next(start.begin(), start.end() - 1);
+        size_t polys = 0;
+        for (size_t x = 0; x < gx; ++x)
+            for (size_t z = 0; z < gz; ++z) polys += L.FCells[x][z].Polys.size();
+        kept.reserve(polys);
+    }
+    std::vector<size_t> start(L.FRooms.size() + 1, 0);
+    {
         size_t color = 0;
         for (size_t z = 0; z < gz; ++z)
             for (size_t x = 0; x < gx; ++x)
                 for (const TArx_Poly& p : L.FCells[x][z].Polys) {
-                    if (p.Room >= 0 && p.Room <= roomCount)
-                        refs[next[size_t(p.Room)]++] = {&p, color};
+                    if (p.Room >= 0 && p.Room <= roomCount) {
+                        kept.push_back({&p, color, size_t(p.Room)});
+                        ++start[size_t(p.Room) + 1];
+                    }
                     color += (p.TypeFlags & 0x40) ? 4 : 3;
                 }
     }
+    for (size_t r = 0; r + 1 < start.size(); ++r) start[r + 1] += start[r];
+    std::vector<TPolyRef> refs(kept.size());
+    {
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (const TPolyRef& k : kept) refs[next[k.Room]++] = k;
+    }
+    kept = {};
 
     // The first record of each identifier gives its texture.
-    std::vector<std::pair<int32_t, uint32_t>> byId;
-    byId.reserve(L.FTextures.size());
-    for (const TArx_Texture& t : L.FTextures) byId.push_back({t.Identifier, t.GLTexture});
-    std::stable_sort(byId.begin(), byId.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto textureOf = [&byId](int32_t Id) -> uint32_t {
-        auto it = std::lower_bound(byId.begin(), byId.end(), Id,
-                                   [](const auto& e, int32_t k) { return e.first < k; });
-        return it != byId.end() && it->first == Id ? it->second : 0;
-    };
+    TFirstOfMap<int32_t, uint32_t> textureOf(L.FTextures.size());
+    for (const TArx_Texture& t : L.FTextures) textureOf.Insert(t.Identifier, t.GLTexture);
+    const TFirstTextureRecords first(L.FTextures);
 
+    // Rooms are independent from here on: each makes its faces (and compiles them) on one
+    // of a few threads.
     const TFilledArray<uint32_t>& colors = L.FVertexColors;
     constexpr float c255 = 1.0f / 255.0f;
     static const int quadOrder[4] = {0, 1, 3, 2};
-    for (size_t r = 0; r < L.FRooms.size(); ++r) {
+    ParallelFor(L.FRooms.size(), [&](size_t r) {
         TArxRoom& room = *L.FRooms[r];
         room.FFaces.reserve(start[r + 1] - start[r]);
         for (size_t k = start[r]; k < start[r + 1]; ++k) {
@@ -334,7 +381,7 @@ void BuildRooms(TArx_Level& L, bool CompileEach) {
             const int n = quad ? 4 : 3;
             TFaceRoom& f = room.FFaces.emplace_back();
             f.FTransparency = p.Transparency;
-            f.FTexture = textureOf(p.TextureId);
+            f.FTexture = textureOf.Find(p.TextureId, 0);
             f.FQuad = quad;
             float rgb[4][3];
             for (int j = 0; j < n; ++j, ++color) {
@@ -361,8 +408,8 @@ void BuildRooms(TArx_Level& L, bool CompileEach) {
             }
             f.FCenter = {float(cx / n), float(cy / n), float(cz / n)};
         }
-        if (CompileEach) room.Compile();
-    }
+        if (CompileEach) room.Compile(first);
+    });
 
     if (roomCount <= 0) return;
     L.FPortals.reserve(L.FPortalRecords.size());
@@ -449,9 +496,23 @@ void LoadArxLevel(TMemoryStream& Dlf, TMemoryStream& Llf, TMemoryStream& Fts, TA
                   TArxTree& Tree) {
     L.Clear();
     try {
+        // The LLF is read beside the other two (it fills fields of its own); its error comes
+        // before the FTS's, as if the files were read one after the other.
+        std::future<void> llf;
+        try {
+            llf = std::async(std::launch::async, [&Llf, &L] { ReadLlf(Llf, L); });
+        } catch (const std::system_error&) {
+            ReadLlf(Llf, L); // no thread to be had
+        }
         ReadDlf(Dlf, L);
-        ReadLlf(Llf, L);
-        ReadFts(Fts, L);
+        std::exception_ptr ftsError;
+        try {
+            ReadFts(Fts, L);
+        } catch (...) {
+            ftsError = std::current_exception();
+        }
+        if (llf.valid()) llf.get();
+        if (ftsError) std::rethrow_exception(ftsError);
         // Each room is compiled as soon as its faces are made; nothing that the objects'
         // set-up does looks at the rooms.
         BuildRooms(L, true);

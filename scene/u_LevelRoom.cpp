@@ -101,7 +101,17 @@ void transparentBatches(std::vector<TTransparentEntry>& Entries, uint8_t Kind, u
 
 } // namespace
 
+TFirstTextureRecords::TFirstTextureRecords(const std::vector<TArx_Texture>& Records)
+    : FByTexture(Records.size()) {
+    for (size_t k = 0; k < Records.size(); ++k) FByTexture.Insert(Records[k].GLTexture, uint32_t(k));
+}
+
 void TArxRoom::Compile() {
+    static const std::vector<TArx_Texture> none;
+    Compile(TFirstTextureRecords(FLevel ? FLevel->FTextures : none));
+}
+
+void TArxRoom::Compile(const TFirstTextureRecords& First) {
     FHasFaces = false;
     FVA.reset();
     if (FFaces.empty()) return;
@@ -127,19 +137,15 @@ void TArxRoom::Compile() {
 
     // Each face belongs to the first texture record with its texture: records that share an
     // OpenGL texture (one picture named twice, or two missing pictures) take its faces once.
-    const std::vector<TArx_Texture> none;
+    static const std::vector<TArx_Texture> none;
     const std::vector<TArx_Texture>& records = FLevel ? FLevel->FTextures : none;
-    std::unordered_map<uint32_t, uint32_t> firstRecord;
-    firstRecord.reserve(records.size());
-    for (size_t k = 0; k < records.size(); ++k)
-        firstRecord.try_emplace(records[k].GLTexture, uint32_t(k));
     // Faces grouped by record, each group in face order (a counting sort).
     std::vector<uint32_t> recordOf(FFaces.size());
     std::vector<uint32_t> start(records.size() + 1, 0);
-    constexpr uint32_t noRecord = 0xFFFFFFFF;
+    constexpr uint32_t noRecord = TFirstTextureRecords::None;
     for (size_t i = 0; i < FFaces.size(); ++i) {
-        auto it = firstRecord.find(FFaces[i].FTexture);
-        recordOf[i] = it == firstRecord.end() ? noRecord : it->second;
+        recordOf[i] = First.Of(FFaces[i].FTexture);
+        if (recordOf[i] >= records.size()) recordOf[i] = noRecord;
         if (recordOf[i] != noRecord) ++start[recordOf[i] + 1];
     }
     for (size_t k = 0; k < records.size(); ++k) start[k + 1] += start[k];
