@@ -2,6 +2,7 @@
 // of them present): loading it against its explode alone, the memory it keeps against its
 // compiled arrays, portal visibility from 100 camera positions, and drawing it at 1024 x 768
 // from inside a room, culled and with every room.
+#include "archive/PKCmp.h"
 #include "archive/u_Pak.h"
 #include "archive/u_PakRead.h"
 #include "bench/GLBench.h"
@@ -120,21 +121,25 @@ void BM_LoadArxLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadArxLevel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The three explodes alone, as the load does them (the FTS with its header's size).
+// The three explodes alone, as the load does them: the DLF and LLF whole, the FTS with its
+// header's size and only up to its room-distance table.
 void BM_ExplodeAlone(benchmark::State& state) {
     TBenchLevel& b = benchLevel(state.range(0) != 0);
     int32_t ftsSize;
     std::memcpy(&ftsSize, b.Fts.data() + FtsExplodedAt, 4);
+    const uint64_t rooms = uint64_t(b.Fixture.RoomCount) + 1;
+    const size_t table = b.Fixture.RoomDistances ? size_t(rooms * rooms * 28) : 0;
     for (auto _ : state) {
         TStreams s(b);
-        TMemoryStream a, c, d;
         s.Dlf.SetPosition(DlfHeaderSize);
-        a.Bytes().reserve(340324);
-        Explode(s.Dlf, a);
-        c.Bytes().reserve(1256868);
-        Explode(s.Llf, c);
+        std::vector<uint8_t> a = PKCmp::ExplodeBytes(s.Dlf.Memory() + DlfHeaderSize,
+                                                     size_t(s.Dlf.Size()) - DlfHeaderSize);
+        std::vector<uint8_t> c = PKCmp::ExplodeBytes(s.Llf.Memory(), size_t(s.Llf.Size()));
+        TMemoryStream d;
         s.Fts.SetPosition(FtsHeaderSize);
-        ExplodeBody(s.Fts, d, size_t(ftsSize));
+        ExplodeBody(s.Fts, d, size_t(ftsSize), size_t(ftsSize) - table);
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(c.data());
         benchmark::DoNotOptimize(d.Memory());
     }
 }

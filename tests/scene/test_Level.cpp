@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -464,6 +467,102 @@ TEST(LevelReading, RoomRecordsByTheirOwnCountsAndLeftOutWhenCut) {
     EXPECT_TRUE(level.FPortals.empty());
     EXPECT_TRUE(level.FPortalRecords.empty());
     EXPECT_EQ(level.FSceneHeader.PortalCount, 2);
+}
+
+TEST(LevelReading, ManyRoomsEachGetTheirOwnFacesAndColours) {
+    // Enough rooms that they are built side by side; each room's compiled vertices must be
+    // exactly its own polygons' corners with their own colours, whatever room came first.
+    const TLevelFixture L = GeneratedLevel(150, 23, 260, 7);
+    TArx_Level level;
+    TArxTree tree;
+    load(L, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    ASSERT_EQ(level.RoomCount(), 150);
+    // A corner in file units and colour bytes.
+    using TCorner = std::array<long, 6>;
+    auto corner = [](float X, float Y, float Z, float R, float G, float B) {
+        return TCorner{std::lround(X * 64), std::lround(Y * 64), std::lround(Z * 64), std::lround(R * 255),
+                       std::lround(G * 255), std::lround(B * 255)};
+    };
+    std::vector<std::vector<TCorner>> expected(150);
+    for (const TLevelCell& cell : L.Cells)
+        for (const TLevelPoly& p : cell.Polys)
+            for (int i = 0; i < (p.Quad ? 4 : 3); ++i) {
+                const TLevelVertex& v = p.Vertices[i];
+                expected[size_t(p.Room)].push_back(
+                    corner(v.X, v.Y, v.Z, float((v.Color >> 16) & 255) / 255,
+                           float((v.Color >> 8) & 255) / 255, float(v.Color & 255) / 255));
+            }
+    for (size_t r = 0; r < 150; ++r) {
+        ASSERT_TRUE(level.FRooms[r]->FVA) << r;
+        std::vector<TCorner> got;
+        for (const TColoredVertex& v : level.FRooms[r]->FVA->FColoredVertices)
+            got.push_back(corner(v.X / WorldScale, v.Y / WorldScale, v.Z / WorldScale, v.R, v.G,
+                                 v.B));
+        std::sort(got.begin(), got.end());
+        std::sort(expected[r].begin(), expected[r].end());
+        ASSERT_EQ(got, expected[r]) << "room " << r;
+    }
+}
+
+TEST(LevelReading, WhenSeveralFilesAreBadTheFirstOnesErrorIsRaised) {
+    const TLevelFixture good = SampleLevelFixture();
+    const std::string dlf = BuildDlf(good), llf = BuildLlf(good), fts = BuildFts(good);
+    std::string badLlf = llf.substr(0, llf.size() / 3);
+    std::string badFts = fts.substr(0, 200);
+    struct Case {
+        std::string dlf, llf, fts;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"", badLlf, badFts, "DLF"},
+        {dlf, badLlf, badFts, "LLF"},
+        {dlf, badLlf, fts, "LLF"},
+        {dlf, llf, badFts, "FTS"},
+    };
+    TArxTree tree;
+    for (const Case& c : cases) {
+        TArx_Level level;
+        TStreams s(c.dlf, c.llf, c.fts);
+        try {
+            LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+            ADD_FAILURE() << c.file << ": loaded";
+        } catch (const EFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos)
+                << c.file << ": " << e.what();
+        }
+        EXPECT_FALSE(level.FLoaded);
+        EXPECT_TRUE(level.FLights.empty() && level.FVertexColors.empty() &&
+                    level.FCells.empty() && level.FFtsBody.empty())
+            << c.file;
+    }
+}
+
+TEST(LevelReading, AGridWithOneSizeZeroHasNoCellsWhateverTheOther) {
+    // The other size is never walked: a depth of two thousand million costs nothing.
+    for (auto [x, z] : {std::pair{0, 0x7FFFFFFF}, std::pair{0x7FFFFFFF, 0}, std::pair{0, 0}}) {
+        TLevelFixture L;
+        L.GridX = x, L.GridZ = z;
+        L.RoomDistances = false;
+        TArx_Level level;
+        TArxTree tree;
+        load(L, level, tree);
+        EXPECT_TRUE(level.FLoaded) << x << " " << z;
+        EXPECT_TRUE(level.FCells.empty());
+        EXPECT_EQ(level.RoomCount(), 1);
+    }
+}
+
+TEST(FirstOfMap, TheFirstValueOfAKeyStaysThroughGrowth) {
+    TFirstOfMap<int32_t, uint32_t> m(2);
+    const int32_t keys[] = {0, -1, 7, INT32_MIN, INT32_MAX, 64, 128};
+    for (uint32_t i = 0; i < 7; ++i) m.Insert(keys[i], i);
+    for (int32_t k = 1000; k < 3000; ++k) m.Insert(k, uint32_t(k)); // far past its capacity
+    for (uint32_t i = 0; i < 7; ++i) m.Insert(keys[i], 99);          // later values lose
+    for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(m.Find(keys[i], 77), i) << keys[i];
+    for (int32_t k = 1000; k < 3000; ++k) ASSERT_EQ(m.Find(k, 77), uint32_t(k));
+    EXPECT_EQ(m.Find(5, 77), 77u);
+    EXPECT_EQ(m.Find(3000, 77), 77u);
 }
 
 TEST(LevelObjects, NamesFromTheObjectFileName) {

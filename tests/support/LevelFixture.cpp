@@ -130,7 +130,7 @@ std::string BuildFtsBody(const TLevelFixture& L) {
         putText(s, t.Path, 256);
     }
     const TLevelCell empty;
-    for (int z = 0; z < L.GridZ; ++z)
+    for (int z = 0; L.GridX > 0 && z < L.GridZ; ++z) // a width of 0 holds no cells
         for (int x = 0; x < L.GridX; ++x) {
             const size_t i = size_t(z) * size_t(L.GridX) + size_t(x);
             const TLevelCell& c = i < L.Cells.size() ? L.Cells[i] : empty;
