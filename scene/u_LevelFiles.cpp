@@ -47,10 +47,6 @@ template <class T> T readRecord(TBinReader& R, const char* What) {
     return R.Record<T>();
 }
 
-} // namespace
-
-namespace {
-
 // The stream's bytes from its position to its end, as the codec's input.
 struct TMemoryInput {
     const uint8_t* Data;
@@ -331,8 +327,8 @@ void BuildRooms(TArx_Level& L, bool CompileEach) {
     };
     const size_t gx = L.FCells.size();
     const size_t gz = gx ? L.FCells[0].size() : 0;
-    // One pass over the polygons keeps the kept ones with their rooms; the sort by room
-    // then works on that short list.
+    // One pass over the polygons lists the ones kept with their rooms; the sort by room then
+    // works on that short list.
     std::vector<TPolyRef> kept;
     {
         size_t polys = 0;
