@@ -50,20 +50,6 @@ struct TCallbackSink {
     }
 };
 
-// Input from one block of memory.
-struct TMemorySource {
-    const uint8_t* Data;
-    size_t Size;
-
-    static size_t Next(void* ctx, const uint8_t** data) {
-        auto* self = static_cast<TMemorySource*>(ctx);
-        *data = self->Data;
-        size_t n = self->Size;
-        self->Size = 0;
-        return n;
-    }
-};
-
 void AppendTo(void* ctx, const uint8_t* data, size_t size) {
     static_cast<std::vector<uint8_t>*>(ctx)->insert(static_cast<std::vector<uint8_t>*>(ctx)->end(),
                                                     data, data + size);
@@ -123,8 +109,8 @@ std::vector<uint8_t> ImplodeBytes(const uint8_t* data, size_t size, unsigned typ
         throw std::invalid_argument("PKCmp: dictionary size must be 1024, 2048 or 4096");
     std::vector<uint8_t> out;
     out.reserve(size / 2 + 64);
-    TMemorySource src{data, data ? size : 0};
-    if (Core::Implode({&TMemorySource::Next, &src}, {&AppendTo, &out}, type, dictSize) == CMP_ABORT)
+    Core::TMemorySource src{data, data ? size : 0};
+    if (Core::Implode(src.Source(), {&AppendTo, &out}, type, dictSize) == CMP_ABORT)
         throw std::bad_alloc();
     return out;
 }
@@ -134,9 +120,9 @@ std::vector<uint8_t> ExplodeBytes(const uint8_t* data, size_t size, unsigned& re
     std::vector<uint8_t> out;
     out.reserve(size < (size_t(1) << 30) ? size * 3 : size);
     std::unique_ptr<uint8_t[]> window(new uint8_t[WindowSize]);
-    TMemorySource src{data, data ? size : 0};
+    Core::TMemorySource src{data, data ? size : 0};
     result =
-        Core::Explode({&TMemorySource::Next, &src}, {&AppendTo, &out}, window.get(), WindowSize);
+        Core::Explode(src.Source(), {&AppendTo, &out}, window.get(), WindowSize);
     return out;
 }
 

@@ -13,6 +13,20 @@ struct TSource {
     void* Ctx = nullptr;
 };
 
+// One block of memory as a source: the whole block in one chunk.
+struct TMemorySource {
+    const uint8_t* Data;
+    size_t Size;
+    static size_t Next(void* ctx, const uint8_t** data) {
+        auto* self = static_cast<TMemorySource*>(ctx);
+        *data = self->Data;
+        const size_t n = self->Size;
+        self->Size = 0;
+        return n;
+    }
+    TSource Source() { return {&Next, this}; }
+};
+
 // Receives a chunk of output.
 struct TSink {
     void (*Put)(void* ctx, const uint8_t* data, size_t size) = nullptr;

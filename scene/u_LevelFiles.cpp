@@ -47,33 +47,20 @@ template <class T> T readRecord(TBinReader& R, const char* What) {
     return R.Record<T>();
 }
 
-// The stream's bytes from its position to its end, as the codec's input.
-struct TMemoryInput {
-    const uint8_t* Data;
-    size_t Size;
-    static size_t Next(void* Ctx, const uint8_t** Data) {
-        TMemoryInput& i = *static_cast<TMemoryInput*>(Ctx);
-        *Data = i.Data;
-        const size_t n = i.Size;
-        i.Size = 0;
-        return n;
-    }
-};
-
 // Explodes Data into Body through a window of the codec's own, the output appended (at
 // most StopAfter bytes kept). Nothing here is shared between calls, so the level's files
 // can be exploded side by side.
 void explodeAppend(const uint8_t* Data, size_t Size, TByteBuffer& Body, size_t StopAfter) {
     constexpr size_t windowSize = 65536 + 4096 + 1024;
     std::unique_ptr<uint8_t[]> window(new uint8_t[windowSize]);
-    TMemoryInput in{Data, Size};
+    PKCmp::Core::TMemorySource in{Data, Size};
     PKCmp::Core::TSink sink;
     sink.Ctx = &Body;
     sink.Put = [](void* Ctx, const uint8_t* Out, size_t N) {
         TByteBuffer& b = *static_cast<TByteBuffer*>(Ctx);
         b.insert(b.end(), Out, Out + N);
     };
-    PKCmp::Core::Explode({&TMemoryInput::Next, &in}, sink, window.get(), windowSize, StopAfter);
+    PKCmp::Core::Explode(in.Source(), sink, window.get(), windowSize, StopAfter);
     if (Body.size() > StopAfter) Body.resize(StopAfter);
 }
 
@@ -90,7 +77,7 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected, si
         StopAfter, size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left)))));
     const size_t window = expected + 4096 + 1024 + 64;
     Body.SetSizeForOverwrite(int64_t(window));
-    TMemoryInput in{Source.Memory() + start, size_t(left)};
+    PKCmp::Core::TMemorySource in{Source.Memory() + start, size_t(left)};
     struct TOut {
         const uint8_t* Window;
         size_t Size = 0;
@@ -102,7 +89,7 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected, si
         TOut& o = *static_cast<TOut*>(Ctx);
         if (++o.Calls == 1 && Data == o.Window) o.Size = Size;
     };
-    PKCmp::Core::Explode({&TMemoryInput::Next, &in}, sink, Body.Memory(), window, StopAfter);
+    PKCmp::Core::Explode(in.Source(), sink, Body.Memory(), window, StopAfter);
     Source.SetPosition(Source.Size());
     if (out.Calls <= 1) {
         Body.SetSizeForOverwrite(int64_t(out.Size));
