@@ -16,5 +16,7 @@ cmake --build "$dir" -j "$(nproc)"
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Tests that open windows with OpenGL need an X server: run the whole suite under Xvfb.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+# Tests that open windows with OpenGL need an X server: run the whole suite under Xvfb. The
+# server is not reset when its last client goes (a test program connecting during a reset
+# finds no display).
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
