@@ -86,8 +86,7 @@ int32_t TOglPanel::CurrentFrame() const {
 
 double TOglPanel::RefreshInterval() const {
     const QScreen* s = screen();
-    const qreal hz = s ? s->refreshRate() : 0;
-    return 1000.0 / (hz > 0 ? hz : 60.0);
+    return RefreshIntervalMs(s ? s->refreshRate() : 0);
 }
 
 // A still picture costs one frame a refresh, not a processor's whole time: the next frame

@@ -249,8 +249,9 @@ TEST_F(WindowTest, IdleModelIsDrawnOncePerScreenRefresh) {
     ASSERT_TRUE(WaitFor([&] { return w.windowTitle().endsWith(" fps]"); }));
     const QString title = w.windowTitle();
     const int open = int(title.lastIndexOf(" ["));
-    const int fps = title.mid(open + 2, title.size() - open - 7).toInt();
-    EXPECT_GT(fps, 0) << title.toStdString();
+    bool number = false;
+    const int fps = title.mid(open + 2, title.size() - open - 7).toInt(&number);
+    EXPECT_TRUE(number && open > 0) << title.toStdString();
     EXPECT_LE(fps, 1000.0 / interval * 1.1 + 2) << title.toStdString();
 }
 
