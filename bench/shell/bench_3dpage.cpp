@@ -181,7 +181,12 @@ void BM_IdleModelPage(benchmark::State& state) {
     state.counters["cpu_ms_per_frame"] = frames > 0 ? cpu / frames : 0;
     state.SetLabel(unthrottled ? "unthrottled" : "one frame a refresh");
 }
-BENCHMARK(BM_IdleModelPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IdleModelPage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -8,7 +8,6 @@
 #include "tests/support/WavFixture.h"
 
 #include <QApplication>
-#include <QPaintEvent>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QTimer>
