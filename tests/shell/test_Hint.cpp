@@ -274,7 +274,7 @@ TEST_F(HintTest, EveryNewSpeechPartIsRepainted) {
     ASSERT_TRUE(CreateHint(p, "[r]", {0, 0}, &Player, Speaker));
     fntHint->installEventFilter(&log);
     ASSERT_TRUE(waitFor([&] { return !fntHint->timerSon->isActive(); }, 5000));
-    // Part 2 when the first file ends, and no part bold (3) after the last.
+    // Speech part 2 is shown when the first file ends, and no part bold (3) after the last.
     ASSERT_TRUE(waitFor([&] { return !log.Parts.empty() && log.Parts.back() == 3; }, 3000))
         << testing::PrintToString(log.Parts);
     EXPECT_NE(std::find(log.Parts.begin(), log.Parts.end(), 2), log.Parts.end())
