@@ -3,6 +3,8 @@
 // and the object's end in the middle of an animated run, through an injected event pump.
 #include "ScriptTree.h"
 
+#include "tests/support/FtlFixture.h"
+
 #include <sstream>
 
 namespace {
@@ -226,5 +228,78 @@ TEST_F(DebuggerTest, TheObjectFreedInARunIsNotTouched) {
         ScriptEventPump = nullptr;
     }
 }
+
+// ---- errors outside the lines' own guard ----
+
+// A one-face model; with Third at 5 its face names a missing vertex, which the reader refuses.
+std::string ftl(uint16_t Third) {
+    TFtlModel m;
+    m.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m.Faces = {{{0, 1, Third}, 0}};
+    m.Textures = {"GRAPH\\OBJ3D\\TEXTURES\\A.BMP"};
+    return BuildFtl(m);
+}
+const uint16_t Sound = 2, Damaged = 5;
+
+struct TDamageCase {
+    const char* Name;
+    const char* Own;
+    bool LoadedFirst;  // the model was loaded before its file went bad (the reset reloads it)
+    const char* Key;   // F9 (animated run), F9s (silent run) or F8
+    const char* After; // the variables of a run once the file is sound again
+};
+
+const TDamageCase DamageCases[] = {
+    {"ResetOfARun", Events, true, "F9", "#E=1;#I=1;#J=1;#L=1"},
+    {"ResetOfASilentRun", Events, true, "F9s", "#E=1;#I=1;#J=1;#L=1"},
+    {"ResetOfAFirstStep", Events, true, "F8", "#E=1;#I=1;#J=1;#L=1"},
+    {"LoadAfterASilentEvent", Events, false, "F9s", "#E=1;#I=1;#J=1;#L=1"},
+    {"LoadOfAScriptWithoutEvents", "// no events here\n", false, "F9", ""},
+};
+
+class DebuggerDamage : public DebuggerTest, public ::testing::WithParamInterface<TDamageCase> {
+protected:
+    void SetUp() override {
+        DebuggerTest::SetUp();
+        FSavedModel = ModelNodeReader;
+        ModelNodeReader = [this](TMemoryStream& s, TTreeNode* n) {
+            s.Clear();
+            s.WriteString(Bytes.at(n));
+            s.SetPosition(0);
+        };
+    }
+    void TearDown() override {
+        ModelNodeReader = FSavedModel;
+        DebuggerTest::TearDown();
+    }
+    TNodeReader FSavedModel;
+};
+
+TEST_P(DebuggerDamage, TheRunEndsAndTheNextOneWorks) {
+    const TDamageCase& c = GetParam();
+    TTreeNode* model = Add("GAME\\G\\s.ftl", ftl(Sound));
+    Load(c.Own);
+    if (c.LoadedFirst) {
+        ASSERT_TRUE(Script.LoadMesh());
+    }
+    Bytes[model] = ftl(Damaged);
+    const std::string key = c.Key;
+    EXPECT_THROW(key == "F8" ? Script.StepLine() : (void)Script.Run(-1, key == "F9"),
+                 std::exception);
+    EXPECT_FALSE(Script.Running());
+    EXPECT_EQ(Script.FCurLine, -1);
+    EXPECT_TRUE(Script.FEventQueue.empty());
+    // Nothing is left of it: with the file mended, a run starts afresh, ends and loads it.
+    Bytes[model] = ftl(Sound);
+    EXPECT_TRUE(Script.Run(-1, false));
+    EXPECT_EQ(Vars(), c.After);
+    EXPECT_TRUE(Script.FObj->FLoaded);
+    EXPECT_FALSE(Script.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DebuggerDamage, ::testing::ValuesIn(DamageCases),
+                         [](const ::testing::TestParamInfo<TDamageCase>& i) {
+                             return std::string(i.param.Name);
+                         });
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QScreen>
 #include <algorithm>
 #include <cstdlib>
@@ -224,6 +225,59 @@ TEST_F(LevelScriptsTest, AQuotedObjectNameLinksToThatObject) {
     EXPECT_EQ(w.Memo->Script(), lantern);
     EXPECT_TRUE(lantern->FObj->FSelected);
     EXPECT_FALSE(crate->FObj->FSelected);
+}
+
+// While the crate's script runs an endless loop, neither the object list nor a link in the
+// script changes the shown object, and no history entry is made; Pause then ends the run.
+TEST_F(LevelScriptsTest, DuringARunTheShownObjectStays) {
+    TTestWindow& w = StartLevel();
+    TScriptObj* crate = Object(w, Crate);
+    TScriptObj* lantern = Object(w, Lantern);
+    ASSERT_TRUE(crate && lantern);
+    Choose(w, Crate);
+    const int counter = lineOf(*crate, "INC \xA7runs 1");
+    ASSERT_GE(counter, 0);
+    crate->FLines[size_t(counter)].Text = "  >>SPIN INC \xA7runs 1 GOTO SPIN";
+    crate->FormatLine(counter, true);
+    w.nbView->setCurrentIndex(pgScript);
+    QApplication::processEvents();
+    TScriptView& v = *w.Memo;
+    const int line = lineOf(*crate, "\"SAMPLE_LANTERN_0003\"");
+    ASSERT_GE(line, 0);
+    const int row = crate->RowOfLine(line);
+    v.SetTopRow(0);
+    const size_t col = crate->FLines[size_t(line)].Text.find("SAMPLE_LANTERN_0003");
+    const QPoint at(TScriptView::TextLeft + int(col + 1) * v.ColumnWidth() + 2,
+                    (row - v.TopRow()) * TScriptView::RowHeight + 8);
+
+    QTimer poll;
+    int ticks = 0;
+    bool tried = false;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (++ticks > 300) crate->ResetExecution(); // a run left going would never end
+        if (tried || crate->GetVariable("\xA7RUNS").empty()) return;
+        tried = true;
+        Choose(w, Lantern);
+        EXPECT_EQ(w.ShownScript(), crate);
+        EXPECT_EQ(w.cbObjLevel->currentText().toStdString(), Crate);
+        QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(w.ShownScript(), crate);
+        EXPECT_EQ(w.ActivePage(), pgScript);
+        EXPECT_TRUE(w.PredList().empty());
+        w.imgPauseClick();
+    });
+    poll.start(10);
+    EXPECT_TRUE(w.RunScript(-1));
+    poll.stop();
+    EXPECT_TRUE(tried);
+    EXPECT_LE(ticks, 300); // Pause ended it
+    EXPECT_EQ(w.ShownScript(), crate);
+    EXPECT_EQ(crate->FCurLine, -1);
+    EXPECT_FALSE(crate->Running());
+    EXPECT_TRUE(crate->FObj->FSelected);
+    EXPECT_FALSE(lantern->FObj->FSelected);
+    EXPECT_TRUE(w.PredList().empty());
+    EXPECT_TRUE(Box.Messages.empty());
 }
 
 } // namespace
