@@ -35,6 +35,25 @@ const char* const Events = "ON LOAD {\n"    // 0
 const char* const Refusing =
     "ON LOAD {\n REFUSE\n}\nON INIT {\n INC #I 1\n}\nON INITEND {\n INC #E 1\n}\n";
 
+// Lines reached by a jump: GOTO (3), GOSUB (13), a false IF without ELSE (6), a false IF to
+// its ELSE (8) and a true IF's ELSE over its part (11).
+const char* const Jumps = "ON INIT {\n"              // 0
+                          " GOTO A\n"                // 1
+                          " INC #X 1\n"              // 2
+                          ">>A\n"                    // 3
+                          " GOSUB S\n"               // 4
+                          " IF (#Z == 1) INC #Y 1\n" // 5
+                          " INC #F 1\n"              // 6
+                          " IF (#Z == 1) INC #Y 1\n" // 7
+                          " ELSE INC #V 1\n"         // 8
+                          " IF (#Z == 0) INC #T 1\n" // 9
+                          " ELSE INC #U 1\n"         // 10
+                          " INC #G 1\n"              // 11
+                          " ACCEPT\n"                // 12
+                          ">>S\n"                    // 13
+                          " RETURN\n"                // 14
+                          "}\n";                     // 15
+
 const char* const Inherits =
     "ON INIT {\n INC #O 1\n INC #P 1\n}\n";            // merged: own 0, inherited 1, own 2 to 4
 const char* const Class = "ON INIT {\n INC #C 1\n}\n"; // its body comes first
@@ -125,6 +144,14 @@ const TScenario Scenarios[] = {
     {Events, nullptr, "F5:4 F9 R", "F", "", -1, 4},
     {Events, nullptr, "F4:4 P F9", "FT", "#E=1;#I=1;#J=1;#L=1", -1, -1},
     {Events, nullptr, "P", "", "", -1, -1},
+    // A breakpoint on a jump's target stops the run there, whatever the jump.
+    {Jumps, nullptr, "F9", "T", "#F=1;#G=1;#T=1;#V=1", -1, -1},
+    {Jumps, nullptr, "F5:3 F9", "F", "", 3, 3},
+    {Jumps, nullptr, "F5:13 F9", "F", "", 13, 13},
+    {Jumps, nullptr, "F5:6 F9", "F", "", 6, 6},
+    {Jumps, nullptr, "F5:8 F9", "F", "#F=1", 8, 8},
+    {Jumps, nullptr, "F5:11 F9", "F", "#F=1;#T=1;#V=1", 11, 11},
+    {Jumps, nullptr, "F5:11 F9 F9", "FT", "#F=1;#G=1;#T=1;#V=1", -1, -1},
     // A hidden inherited line runs within the step that leaves the line before it.
     {Inherits, Class, "F8 F8", "", "#C=1", 2, 2},
     {Inherits, Class, "F8 F8 F8", "", "#C=1;#O=1", 3, 3},
