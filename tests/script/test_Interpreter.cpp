@@ -334,7 +334,8 @@ protected:
         };
     }
     void TearDown() override { FindLevelObject = FSaved; }
-    TScriptObj& Object(const std::string& Name, const std::string& Text) {
+    TScriptObj& Object(const std::string& Name, const std::string& Text,
+                       const char* Action = "HOOK") {
         auto& s = Objects[Name];
         s = std::make_unique<TScriptObj>();
         s->FLevel = Level();
@@ -348,7 +349,7 @@ protected:
         m.FVertices.resize(1);
         m.FWorkVertices = m.FVertices;
         m.FActions.resize(1);
-        std::strcpy(m.FActions[0].Name, "HOOK");
+        std::strcpy(m.FActions[0].Name, Action);
         m.FLoaded = true;
         return *s;
     }
@@ -377,6 +378,34 @@ TEST_F(AttachTest, CycleEnds) {
     // Itself and a missing object: nothing.
     c.InitLevelObject();
     EXPECT_TRUE(c.FObj->FAttachments.empty());
+}
+
+// ATTACH object action1 SELF action2: action1 is the other model's point, action2 this one's.
+TEST_F(AttachTest, EachActionPointOnItsOwnModel) {
+    TScriptObj& host = Object("H", "ON INIT {\n ATTACH G GRIP SELF HAND\n}", "HAND");
+    TScriptObj& guest = Object("G", "ON INIT {\n}", "GRIP");
+    host.InitLevelObject();
+    ASSERT_EQ(host.FObj->FAttachments.size(), 1u);
+    const TObjetAttache& a = *host.FObj->FAttachments[0];
+    EXPECT_EQ(a.FScript, &guest);
+    EXPECT_EQ(a.FAttachedAction, "GRIP");
+    EXPECT_EQ(a.FHostAction, "HAND");
+    EXPECT_TRUE(guest.FObj->FAttached);
+}
+
+// A reset lets go of the models hanging at this one: each goes back to its own place.
+TEST_F(AttachTest, AResetLetsGoOfTheAttachedModels) {
+    TScriptObj& a = Object("A", "ON INIT {\n ATTACH B HOOK SELF HOOK\n}");
+    TScriptObj& b = Object("B", "ON INIT {\n}");
+    b.FPosition = {1, 2, 3};
+    a.InitLevelObject();
+    ASSERT_TRUE(b.FObj->FAttached);
+    b.FObj->FPivot = {};
+    a.Reset3DObject();
+    EXPECT_TRUE(a.FObj->FAttachments.empty());
+    EXPECT_FALSE(b.FObj->FAttached);
+    EXPECT_EQ(b.FObj->FHostScript, nullptr);
+    EXPECT_FLOAT_EQ(b.FObj->FPivot.y, 2);
 }
 
 } // namespace
