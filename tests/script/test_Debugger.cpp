@@ -289,11 +289,7 @@ protected:
     void SetUp() override {
         DebuggerTest::SetUp();
         FSavedModel = ModelNodeReader;
-        ModelNodeReader = [this](TMemoryStream& s, TTreeNode* n) {
-            s.Clear();
-            s.WriteString(Bytes.at(n));
-            s.SetPosition(0);
-        };
+        ModelNodeReader = ScriptNodeReader; // the model's bytes from the same table
     }
     void TearDown() override {
         ModelNodeReader = FSavedModel;

@@ -311,6 +311,8 @@ TEST_F(DebuggerWindowTest, ADamagedModelEndsTheRunAndTheDebuggerGoesOn) {
     EXPECT_GE(s.FCurLine, 0);
     EXPECT_EQ(w.PictureOf(w.imgStep), "imgF81");
     EXPECT_EQ(Box.Messages.size(), shown + 1);
+    QApplication::processEvents();
+    shot(w, "debugger-after-damaged-model");
 }
 
 } // namespace

@@ -88,6 +88,17 @@ protected:
         EXPECT_NE(o, nullptr) << Name;
         return o;
     }
+    // Where the lantern's quoted name lies on the view showing the crate's script from its top.
+    QPoint LanternName(TTestWindow& W, TScriptObj& CrateScript) {
+        TScriptView& v = *W.Memo;
+        const int line = lineOf(CrateScript, "\"SAMPLE_LANTERN_0003\"");
+        const int row = CrateScript.RowOfLine(line);
+        EXPECT_GE(row, 0);
+        v.SetTopRow(0);
+        const size_t col = CrateScript.FLines[size_t(std::max(line, 0))].Text.find(Lantern);
+        return QPoint(TScriptView::TextLeft + int(col + 1) * v.ColumnWidth() + 2,
+                      (row - v.TopRow()) * TScriptView::RowHeight + 8);
+    }
     // Chooses an object in the 3D page's list, as the user does.
     void Choose(TTestWindow& W, const char* Name) {
         W.cbObjLevel->setCurrentIndex(W.cbObjLevel->findText(Name));
@@ -210,15 +221,7 @@ TEST_F(LevelScriptsTest, AQuotedObjectNameLinksToThatObject) {
     w.nbView->setCurrentIndex(pgScript);
     QApplication::processEvents();
     TScriptView& v = *w.Memo;
-    const int line = lineOf(*crate, "\"SAMPLE_LANTERN_0003\"");
-    ASSERT_GE(line, 0);
-    const int row = crate->RowOfLine(line);
-    ASSERT_GE(row, 0);
-    v.SetTopRow(0);
-    const size_t col = crate->FLines[size_t(line)].Text.find("SAMPLE_LANTERN_0003");
-    const QPoint at(TScriptView::TextLeft + int(col + 1) * v.ColumnWidth() + 2,
-                    (row - v.TopRow()) * TScriptView::RowHeight + 8);
-    QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, LanternName(w, *crate));
     EXPECT_EQ(w.ActivePage(), pg3D);
     EXPECT_EQ(w.cbObjLevel->currentText().toStdString(), Lantern);
     EXPECT_EQ(w.ShownScript(), lantern);
@@ -242,13 +245,7 @@ TEST_F(LevelScriptsTest, DuringARunTheShownObjectStays) {
     w.nbView->setCurrentIndex(pgScript);
     QApplication::processEvents();
     TScriptView& v = *w.Memo;
-    const int line = lineOf(*crate, "\"SAMPLE_LANTERN_0003\"");
-    ASSERT_GE(line, 0);
-    const int row = crate->RowOfLine(line);
-    v.SetTopRow(0);
-    const size_t col = crate->FLines[size_t(line)].Text.find("SAMPLE_LANTERN_0003");
-    const QPoint at(TScriptView::TextLeft + int(col + 1) * v.ColumnWidth() + 2,
-                    (row - v.TopRow()) * TScriptView::RowHeight + 8);
+    const QPoint at = LanternName(w, *crate);
 
     QTimer poll;
     int ticks = 0;
