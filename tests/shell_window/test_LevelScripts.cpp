@@ -3,6 +3,7 @@
 // chosen object's script to the Script page, its debugger and its links.
 #include "WindowFixture.h"
 
+#include "scene/u_Camera.h"
 #include "scene/u_Level.h"
 #include "scene/u_OglView.h"
 #include "script/u_Script.h"
@@ -98,6 +99,11 @@ protected:
         const size_t col = CrateScript.FLines[size_t(std::max(line, 0))].Text.find(Lantern);
         return QPoint(TScriptView::TextLeft + int(col + 1) * v.ColumnWidth() + 2,
                       (row - v.TopRow()) * TScriptView::RowHeight + 8);
+    }
+    // The camera half a unit in front of the object's place, as choosing it aims it.
+    void AimAt(TTestWindow& W, const TScriptObj& Object) {
+        const TVector3 p = W.Level()->FDlfObjects[size_t(Object.FLevelIndex)].Position;
+        Camera->LookAt({p.x, p.y, p.z - 0.5f}, p, {0, -1, 0});
     }
     // Chooses an object in the 3D page's list, as the user does.
     void Choose(TTestWindow& W, const char* Name) {
@@ -261,6 +267,9 @@ TEST_F(LevelScriptsTest, DuringARunTheShownObjectStays) {
         EXPECT_EQ(w.ShownScript(), crate);
         EXPECT_EQ(w.ActivePage(), pgScript);
         EXPECT_TRUE(w.PredList().empty());
+        AimAt(w, *lantern);
+        EXPECT_TRUE(w.PickAt(pnlOgl->width() / 2, pnlOgl->height() / 2));
+        EXPECT_EQ(w.ShownScript(), crate);
         w.imgPauseClick();
     });
     poll.start(10);
@@ -275,6 +284,10 @@ TEST_F(LevelScriptsTest, DuringARunTheShownObjectStays) {
     EXPECT_FALSE(lantern->FObj->FSelected);
     EXPECT_TRUE(w.PredList().empty());
     EXPECT_TRUE(Box.Messages.empty());
+    // The run over, the same pick chooses the lantern.
+    AimAt(w, *lantern);
+    EXPECT_TRUE(w.PickAt(pnlOgl->width() / 2, pnlOgl->height() / 2));
+    EXPECT_EQ(w.ShownScript(), lantern);
 }
 
 } // namespace
