@@ -278,9 +278,14 @@ struct TModelLineCase {
 };
 
 const TModelLineCase ModelLineCases[] = {
-    {"USEMESH M", true},          {"SETSCALE 150", true},         {"SETTRANSPARENCY 40", true},
-    {"TWEAK SKIN HEAD X", false}, {"TWEAK HEAD HELMET", false},   {"LOADANIM WAIT A", false},
-    {"ATTACH X HOOK SELF HOOK", false}, {"SET #B 1", false},
+    {"USEMESH M", true},
+    {"SETSCALE 150", true},
+    {"SETTRANSPARENCY 40", true},
+    {"TWEAK SKIN HEAD X", false},
+    {"TWEAK HEAD HELMET", false},
+    {"LOADANIM WAIT A", false},
+    {"ATTACH X HOOK SELF HOOK", false},
+    {"SET #B 1", false},
 };
 
 class TweakModelLines : public TweakTest, public ::testing::WithParamInterface<TModelLineCase> {};

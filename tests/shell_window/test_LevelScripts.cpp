@@ -12,8 +12,8 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
