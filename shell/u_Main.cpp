@@ -374,6 +374,8 @@ void TfntVorkul::SetTextureTree() {
 void TfntVorkul::closeEvent(QCloseEvent* Event) {
     if (FWorking) { // the work ends first, then the window closes
         FClosePending = true;
+        // A run is ended now, as Pause ends it: an endless loop would never return.
+        Guard([&] { StopRunningScript(); });
         Event->ignore();
         return;
     }
@@ -397,7 +399,7 @@ void TfntVorkul::FormClose() {
     FSoundStarted = false;
 }
 
-void TfntVorkul::StopRunningScript() { // the run ends; a close during a run waits for it
+void TfntVorkul::StopRunningScript() { // the run in progress ends after its current line
     if (FScript) FScript->PauseExecution();
 }
 void TfntVorkul::FreeHistory() {
