@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+int Shots = 0; // pictures taken of the dialog
+
 struct TShown {
     std::string Title;
     QStringList Filters;
@@ -34,7 +36,11 @@ bool runDialog(const TSaveDialogOptions& Options, bool Accept, std::string& File
         Shown.Suffix = dialog->defaultSuffix().toStdString();
         Shown.Folder = dialog->directory().absolutePath().toStdString();
         Shown.Confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-        if (Accept)
+        if (const char* shot = std::getenv("VORKUL_SAVE_SHOT"))
+            dialog->grab().save(QString::fromUtf8(shot) + QString::number(Shots++) + ".png");
+        // A dialog that would confirm an overwrite it should not is cancelled (its
+        // question would wait for an answer).
+        if (Accept && Shown.Confirms == Options.ConfirmOverwrite)
             static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own, as Save runs it
         else
             dialog->reject();
