@@ -52,6 +52,7 @@ std::string MainCaption() {
 }
 
 std::string ReadGameLanguage(const std::string& GameDir) {
+    if (GameDir.empty()) return {}; // no game folder: the current folder is not one
     const auto file = ResolveCaseless(GameDir, "cfg.ini");
     if (!file) return {};
     const TIniFile ini(file->string());

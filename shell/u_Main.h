@@ -67,8 +67,8 @@ std::string GetVersionString();
 // "Vorkul Viewer for Arx Fatalis. " + the version.
 std::string MainCaption();
 // The language of a game folder's cfg.ini: [LANGUAGE] string without its first and last
-// characters; empty when the file, the section or the key is missing, or the value is
-// shorter than three characters.
+// characters; empty without a game folder, when the file, the section or the key is
+// missing, or when the value is shorter than three characters.
 std::string ReadGameLanguage(const std::string& GameDir);
 // The extension the dispatch compares: the text after the first ".", the whole text
 // without one, upper-cased.

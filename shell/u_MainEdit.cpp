@@ -1,6 +1,7 @@
 // The Script page as an editor: the script view's keys and typed characters, the clipboard
 // commands, the popup menu popScript with its Goto menus, and find.
 #include "platform/Text1252.h"
+#include "platform/qt/FolderDialog.h"
 #include "platform/qt/QtText.h"
 #include "script/u_ScriptFind.h"
 #include "script/u_ScriptView.h"
@@ -26,7 +27,8 @@
 // ---- dialogs ----
 
 bool TQtSaveDialog::Execute(const TSaveDialogOptions& Options, std::string& FileName) {
-    QFileDialog dialog(FOwner, ToQString(Options.Title), QString::fromStdString(Options.InitialDir));
+    QFileDialog dialog(FOwner, ToQString(Options.Title),
+                       QString::fromStdString(DialogStartFolder(Options.InitialDir)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const size_t bar = Options.Filter.find('|');
@@ -38,7 +40,7 @@ bool TQtSaveDialog::Execute(const TSaveDialogOptions& Options, std::string& File
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !Options.ConfirmOverwrite);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
-    if (!Options.FileName.empty()) dialog.selectFile(ToQString(Options.FileName));
+    if (!Options.FileName.empty()) dialog.selectFile(QString::fromStdString(Options.FileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     FileName = dialog.selectedFiles().front().toStdString();
     return true;

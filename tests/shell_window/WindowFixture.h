@@ -18,7 +18,13 @@
 class TRecordingBox : public IMessageBox {
 public:
     void Show(const std::string& Text) override { Messages.push_back(Text); }
+    bool Ask(const std::string& Text) override {
+        Questions.push_back(Text);
+        return Answer;
+    }
     std::vector<std::string> Messages;
+    std::vector<std::string> Questions;
+    bool Answer = true; // what every question is answered
 };
 
 class TRecordingOpener : public IShellOpener {
