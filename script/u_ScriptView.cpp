@@ -463,9 +463,9 @@ void TScriptView::mouseMoveEvent(QMouseEvent* Event) {
     const int x = int(Event->position().x()), y = int(Event->position().y());
     if (x < TextLeft) return;
     TScriptObj* s = Script();
-    if ((Event->buttons() & (Qt::LeftButton | Qt::RightButton)) && FPressed) {
-        if (FWordSelected) return;
-        // A drag: the list moves its selected row along.
+    if ((Event->buttons() & (Qt::LeftButton | Qt::RightButton)) && FPressed && !FWordSelected) {
+        // A drag: the list moves its selected row along. A word selected by a double-click
+        // stays as it is, and the move hovers.
         const int row = std::clamp(RowAt(y), 0, std::max(0, FRowCount - 1));
         if (FRowCount > 0) SetSelectedRow(row);
         FCaretCol = ColumnAt(x);
