@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QOffscreenSurface>
@@ -138,6 +139,11 @@ void TfntVorkul::BuildLayout() {
     tvDir->setIndentation(19);
     tvDir->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvDir->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A name wider than the panel scrolls sideways instead of being cut off.
+    tvDir->header()->setStretchLastSection(false);
+    tvDir->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvDir->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tvDir->setTextElideMode(Qt::ElideNone);
     treeBox->addWidget(tvDir);
     TreeModel = new TArxTreeModel(
         FArxTree, [this](const TTreeNode* n, bool expanded) { return TreeImageIndex(n, expanded); },
@@ -151,7 +157,10 @@ void TfntVorkul::BuildLayout() {
     connect(tvDir->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Guard([&] { onCurrentChanged(current); }); });
     connect(tvDir, &QTreeView::doubleClicked, this, [this] { Guard([&] { tvDirDblClick(); }); });
+    // Every mouse move over the tree is seen, also without a button held.
+    tvDir->viewport()->setMouseTracking(true);
     tvDir->viewport()->installEventFilter(this);
+    tvDir->installEventFilter(this);
 
     // The tree's popup menu, "Teleport to" first.
     popoTV = new QMenu(this);
@@ -464,6 +473,8 @@ bool TfntVorkul::eventFilter(QObject* Watched, QEvent* Event) {
         Guard([&] { FormResize(); });
     } else if (tvDir && Watched == tvDir->viewport()) {
         if (filterTreeEvent(Event)) return true;
+    } else if (tvDir && Watched == tvDir && Event->type() == QEvent::Enter) {
+        F3DFocus = false; // the pointer came over the tree (its scroll bars included)
     } else if (pnlOgl && Watched == pnlOgl) {
         bool handled = false;
         Guard([&] { handled = filterPanelEvent(Event); });

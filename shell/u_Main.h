@@ -173,6 +173,7 @@ public:
     // ---- the script editor, the Script page's menus and find, saving scripts ----
     // (u_MainEdit.cpp, u_MainSave.cpp)
     bool MemoKeyDown(QKeyEvent* Event); // true: the key was the editor's
+    void MemoTextInput(const QString& Text); // committed by the input method: typed
     void CopySelection();
     void CutSelection();
     void PasteClipboard();
