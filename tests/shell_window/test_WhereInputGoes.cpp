@@ -17,25 +17,16 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 
 namespace {
 
 const char* const Crate = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_CRATE\\SAMPLE_CRATE.FTL";
-
-// The screen as X shows it, for a person to look at, into the folder VORKUL_SHOTS names.
-void keepScreen(const char* Name) {
-    if (const char* dir = std::getenv("VORKUL_SHOTS"))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + Name +
-                                                             ".png");
-}
 
 void sendMove(QWidget* W, QPoint At, Qt::MouseButtons Buttons) {
     QMouseEvent e(QEvent::MouseMove, QPointF(At), W->mapToGlobal(QPointF(At)), Qt::NoButton,
@@ -136,6 +127,7 @@ TEST_F(WindowTest, ARightClickInTheTreeOpensItsMenuWithoutSelecting) {
         if (QApplication::activePopupWidget() != w.popoTV) return;
         opened = true;
         deleteOffered = w.mnuDeleteUserFile->isVisible();
+        KeepScreen("tree-popup");
         w.popoTV->close();
     });
     poll.start(20);
@@ -174,7 +166,7 @@ TEST_F(WindowTest, ComposedTextIsTypedIntoTheScriptView) {
     v.FCaretOn = true;
     v.Repaint();
     QApplication::processEvents();
-    keepScreen("composed-text");
+    KeepScreen("composed-text");
 }
 
 // A name wider than the panel gives the tree a horizontal scroll bar that reaches its end;
@@ -201,5 +193,5 @@ TEST_F(WindowTest, TheTreeScrollsSidewaysForALongName) {
     QApplication::processEvents();
     EXPECT_LE(w.tvDir->visualRect(index).right(), w.tvDir->viewport()->width())
         << "scrolled to the end, the name's end shows";
-    keepScreen("tree-long-name");
+    KeepScreen("tree-long-name");
 }
