@@ -141,19 +141,31 @@ void TfntVorkul::BuildLayout() {
     tvDir->setSelectionMode(QAbstractItemView::SingleSelection);
     // A name wider than the panel scrolls sideways instead of being cut off.
     tvDir->header()->setStretchLastSection(false);
-    tvDir->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvDir->header()->setSectionResizeMode(QHeaderView::Fixed);
     tvDir->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    tvDir->setTextElideMode(Qt::ElideNone);
     treeBox->addWidget(tvDir);
     TreeModel = new TArxTreeModel(
         FArxTree, [this](const TTreeNode* n, bool expanded) { return TreeImageIndex(n, expanded); },
         this);
     tvDir->setModel(TreeModel);
+    FTreeFit = new QTimer(tvDir);
+    FTreeFit->setSingleShot(true);
+    FTreeFit->setInterval(0);
+    connect(FTreeFit, &QTimer::timeout, this, [this] { FitTreeColumn(*tvDir, *TreeModel, FArxTree); });
+    const auto fitLater = [this] { FTreeFit->start(); };
+    connect(TreeModel, &QAbstractItemModel::modelReset, FTreeFit, fitLater);
+    connect(TreeModel, &QAbstractItemModel::layoutChanged, FTreeFit, fitLater);
+    connect(TreeModel, &QAbstractItemModel::rowsInserted, FTreeFit, fitLater);
+    connect(TreeModel, &QAbstractItemModel::rowsRemoved, FTreeFit, fitLater);
     FArxTree.OnDeletion = [this](TTreeNode* n) { tvDirDeletion(n); };
-    connect(tvDir, &QTreeView::expanded, this,
-            [this](const QModelIndex& i) { TreeModel->SetExpanded(i, true); });
-    connect(tvDir, &QTreeView::collapsed, this,
-            [this](const QModelIndex& i) { TreeModel->SetExpanded(i, false); });
+    connect(tvDir, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        TreeModel->SetExpanded(i, true);
+        FTreeFit->start();
+    });
+    connect(tvDir, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        TreeModel->SetExpanded(i, false);
+        FTreeFit->start();
+    });
     connect(tvDir->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Guard([&] { onCurrentChanged(current); }); });
     connect(tvDir, &QTreeView::doubleClicked, this, [this] { Guard([&] { tvDirDblClick(); }); });

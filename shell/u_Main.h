@@ -430,6 +430,7 @@ private:
     TTreeNode* FDragNode = nullptr;
     std::string FDragFile;
     bool FDragging = false;
+    QTimer* FTreeFit = nullptr; // fits the tree's column to its shown names, once per change
     // Long work in progress and what waits for its end.
     bool FWorking = false;
     bool FSelectionPending = false;

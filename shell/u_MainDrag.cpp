@@ -9,10 +9,8 @@
 
 #include <QDrag>
 #include <QDropEvent>
-#include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -65,7 +63,7 @@ bool TfntVorkul::filterTreeEvent(QEvent* Event) {
     }
     case QEvent::Resize:
         // The names' column spans the panel at least, so a row is pressed anywhere across it.
-        tvDir->header()->setMinimumSectionSize(static_cast<QResizeEvent*>(Event)->size().width());
+        if (FTreeFit) FTreeFit->start();
         return false;
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -182,8 +182,10 @@ TEST_F(WindowTest, TheTreeScrollsSidewaysForALongName) {
     QApplication::processEvents();
     EXPECT_EQ(bar->maximum(), 0) << "the top-level names fit";
     TTreeNode* node = Node(path);
-    const QRect shortRow = w.tvDir->visualRect(w.TreeModel->IndexOf(node->Parent));
-    EXPECT_GE(shortRow.right(), w.tvDir->viewport()->width() - 1) << "a row spans the panel";
+    const QModelIndex shortRow = w.TreeModel->IndexOf(node->Parent);
+    EXPECT_TRUE(WaitFor([&] {
+        return w.tvDir->visualRect(shortRow).right() >= w.tvDir->viewport()->width() - 1;
+    })) << "a row spans the panel";
     w.tvDir->expand(w.TreeModel->IndexOf(node->Parent));
     ASSERT_TRUE(WaitFor([&] { return bar->maximum() > 0 && bar->isVisible(); }));
     const QModelIndex index = w.TreeModel->IndexOf(node);
