@@ -173,6 +173,7 @@ public:
     // ---- the script editor, the Script page's menus and find, saving scripts ----
     // (u_MainEdit.cpp, u_MainSave.cpp)
     bool MemoKeyDown(QKeyEvent* Event); // true: the key was the editor's
+    void MemoTextInput(const QString& Text); // committed by the input method: typed
     void CopySelection();
     void CutSelection();
     void PasteClipboard();
@@ -429,6 +430,7 @@ private:
     TTreeNode* FDragNode = nullptr;
     std::string FDragFile;
     bool FDragging = false;
+    QTimer* FTreeFit = nullptr; // fits the tree's column to its shown names, once per change
     // Long work in progress and what waits for its end.
     bool FWorking = false;
     bool FSelectionPending = false;

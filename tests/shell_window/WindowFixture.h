@@ -8,7 +8,10 @@
 #include "tests/support/TempDir.h"
 
 #include <QDrag>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,6 +38,13 @@ public:
     }
     std::vector<std::string> Opened;
 };
+
+// The screen as X shows it, for a person to look at, into the folder VORKUL_SHOTS names.
+inline void KeepScreen(const char* Name) {
+    if (const char* dir = std::getenv("VORKUL_SHOTS"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + Name +
+                                                             ".png");
+}
 
 // Runs the event loop until Done() holds or about five seconds have passed (frames and timers
 // come late on a loaded machine); true when it holds.
