@@ -2,6 +2,7 @@
 // Finding the game folder and reading the .pak archives and loose files into the tree.
 #include "archive/u_PakTree.h"
 
+#include "platform/FolderDialog.h"
 #include "platform/Text1252.h"
 
 #include <functional>
@@ -10,13 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-// The folder chooser that asks for the game folder; the shell supplies one. Returns false
-// when the user cancels; Folder receives the chosen folder.
-class IFolderDialog {
-public:
-    virtual ~IFolderDialog() = default;
-    virtual bool Execute(const std::string& Caption, std::string& Folder) = 0;
-};
+// The folder chooser that asks for the game folder; the shell supplies one.
 extern IFolderDialog* FolderDialog; // none: no dialog, the search ends empty
 
 // Shows the progress of a reload; the wait window implements it.

@@ -92,7 +92,11 @@ struct TOpenArchive {
 };
 std::unordered_map<std::string, TOpenArchive>* OpenArchives = nullptr;
 
-void readStored(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size) {
+void readStored(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size,
+                const std::string& Path) {
+    // A file that no archive holds and whose copy on disk is gone: named by its entry path.
+    if (PakFile.empty())
+        throw EStreamError("Cannot open file \"" + Path + "\". " + std::strerror(ENOENT));
     if (OpenArchives) {
         auto it = OpenArchives->find(PakFile);
         if (it == OpenArchives->end()) {
@@ -175,13 +179,18 @@ bool IsImploded(TMemoryStream& Stream) {
     return Stream.Size() >= 2 && p[0] == 0 && p[1] >= 4 && p[1] <= 6;
 }
 
+std::optional<fs::path> UserFileOf(const std::string& EntryPath, TFolderListings* Listings) {
+    if (ArxDir.empty()) return std::nullopt;
+    return ResolveCaseless(ArxDir, EntryPath, Listings);
+}
+
 void ReadEntry(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size,
                int32_t, int32_t USize, const std::string& Path, TFolderListings* Listings) {
     TMemoryStream temp;
-    if (auto loose = ResolveCaseless(ArxDir, Path, Listings))
+    if (auto loose = UserFileOf(Path, Listings))
         readLoose(temp, loose->string());
     else
-        readStored(temp, PakFile, Offset, Size);
+        readStored(temp, PakFile, Offset, Size, Path);
     temp.SetPosition(0);
     if (IsImploded(temp)) {
         // The recorded size is believed only when the stored bytes could decode to it.
@@ -202,13 +211,13 @@ void ReadEntry(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, 
 
 void ReadEntryRaw(TMemoryStream& Dest, const std::string& PakFile, int32_t Offset, int32_t Size,
                   int32_t, int32_t, const std::string& Path, TFolderListings* Listings) {
-    if (auto loose = ResolveCaseless(ArxDir, Path, Listings)) {
+    if (auto loose = UserFileOf(Path, Listings)) {
         int64_t position = Dest.Position();
         readLoose(Dest, loose->string());
         Dest.SetPosition(position < Dest.Size() ? position : Dest.Size());
         return;
     }
-    readStored(Dest, PakFile, Offset, Size);
+    readStored(Dest, PakFile, Offset, Size, Path);
     Dest.SetPosition(0);
 }
 

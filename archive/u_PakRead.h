@@ -5,11 +5,19 @@
 #include "archive/u_Stream.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 // Folder listings kept over a run of many reads and writes (platform/Files.h); where a call
 // takes one, the lookups under the game folder use it.
 class TFolderListings;
+
+// The user's own copy of an entry: the regular file of its path under the game folder
+// (ArxDir), each component matched without regard to case. Without a game folder no file
+// is a user file (the current folder is never taken for the game folder).
+std::optional<std::filesystem::path> UserFileOf(const std::string& EntryPath,
+                                                TFolderListings* Listings = nullptr);
 
 // Dest receives the bytes of a file node's entry, decompressed, at position 0. Nothing
 // happens for none or a folder node.

@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSurfaceFormat>
 
 #include <GL/glu.h>
 
+#include <cmath>
 #include <exception>
 
 TOglPanel* pnlOgl = nullptr;
@@ -47,6 +49,11 @@ TOglPanel::TOglPanel(QWidget* Parent) : QOpenGLWidget(Parent) {
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     FPSTimer.setInterval(500);
     QObject::connect(&FPSTimer, &QTimer::timeout, this, [this] { FPSTimerTimer(); });
+    FFrameTimer.setSingleShot(true);
+    FFrameTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&FFrameTimer, &QTimer::timeout, this, [this] {
+        if (FPageShown) update();
+    });
 }
 
 TOglPanel::~TOglPanel() {
@@ -60,6 +67,7 @@ void TOglPanel::OnPageShown(bool Shown) {
         update();
     } else {
         FPSTimer.stop();
+        FFrameTimer.stop();
         if (OnCaption) OnCaption(caption());
     }
 }
@@ -74,6 +82,20 @@ std::string TOglPanel::caption() const {
 
 int32_t TOglPanel::CurrentFrame() const {
     return AnimFrame(FAnimTime);
+}
+
+double TOglPanel::RefreshInterval() const {
+    const QScreen* s = screen();
+    return RefreshIntervalMs(s ? s->refreshRate() : 0);
+}
+
+// A still picture costs one frame a refresh, not a processor's whole time: the next frame
+// is asked for when one refresh interval has passed since the last began.
+void TOglPanel::scheduleNext() {
+    if (!FPageShown || FFrameTimer.isActive()) return;
+    const double left =
+        FFrameStart.isValid() ? RefreshInterval() - FFrameStart.nsecsElapsed() / 1e6 : 0;
+    FFrameTimer.start(left > 0 ? int(std::ceil(left)) : 0);
 }
 
 void TOglPanel::FPSTimerTimer() {
@@ -152,9 +174,10 @@ void TOglPanel::paintGL() {
         } catch (const std::exception&) {
             // shown by the next frame of the loop, which meets the same error
         }
-        if (FPageShown) update();
+        scheduleNext();
         return;
     }
+    FFrameStart.start();
     try {
         pass();
     } catch (const std::exception& e) {
@@ -169,7 +192,7 @@ void TOglPanel::paintGL() {
         return;
     }
     ++FFrameCount;
-    if (FPageShown) update();
+    scheduleNext();
 }
 
 TOglPanel* Create3DView(QWidget* Parent) {

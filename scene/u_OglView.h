@@ -4,9 +4,11 @@
 // The main window wires it in:
 //   PrepareOpenGL() in main, before the QApplication is made;
 //   Create3DView(tb3D) when the window is made (sets up OpenGL and the camera);
-//   OnPageShown(true/false) when the 3D page becomes active or is left;
+//   OnPageShown(true/false) when the 3D page becomes active or is left (while it is shown,
+//   the loop draws a frame every screen refresh);
 //   ModelSource, LevelLoaded/DrawLevel, DebugView, CaptionText, OnCaption and OnError below;
 //   DoneOpenGL() when the window closes.
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
 #include <QTimer>
 
@@ -49,6 +51,9 @@ public:
     void FPSTimerTimer();
     // The frame number of the current clock.
     int32_t CurrentFrame() const;
+    // The time between two frames of the loop, in milliseconds: one refresh of the panel's
+    // screen (60 Hz when the screen does not say).
+    double RefreshInterval() const;
 
     // Every face drawn as lines, front and back (the wireframe switch of the level toolbar).
     bool FPolygonLines = false;
@@ -56,6 +61,8 @@ public:
     uint32_t FAnimTime = 0;
     int FFrameCount = 0;
     QTimer FPSTimer;
+    // Asks for the loop's next frame one refresh interval after the last one began.
+    QTimer FFrameTimer;
 
 protected:
     void initializeGL() override;
@@ -67,10 +74,12 @@ protected:
 
 private:
     void pass();
+    void scheduleNext();
     void projection(int w, int h);
     std::string caption() const;
     bool FPageShown = false;
     bool FResizing = false;
+    QElapsedTimer FFrameStart; // when the loop's last frame began
 };
 
 // The panel of the 3D page; none before Create3DView.

@@ -3,6 +3,8 @@
 // decided from the interpreter's own state, never from the view.
 #include "script/u_InterpreterCore.h"
 
+#include <exception>
+
 namespace {
 
 const char* const StartupEvents[] = {"ON LOAD", "ON INIT", "ON INITEND"};
@@ -16,11 +18,33 @@ public:
         const auto t = FToken.lock();
         return t && t->Generation == FGeneration;
     }
-    bool Exists() const { return !FToken.expired(); }
 
 private:
     std::weak_ptr<TRunToken> FToken;
     uint32_t FGeneration;
+};
+
+// Marks a run or a step in progress for its whole time. Every way out (its end, a stop, an
+// error from the model's loading) leaves none in progress; an error also leaves the object
+// idle, with an empty queue. An object freed meanwhile is not touched.
+class TRunScope {
+public:
+    explicit TRunScope(TScriptObj& S) : FScript(S), FToken(S.FRunToken) { S.FRunning = true; }
+    ~TRunScope() {
+        if (FToken.expired()) return;
+        FScript.FRunning = false;
+        if (std::uncaught_exceptions() > FErrors) {
+            FScript.FCurLine = -1;
+            FScript.FEventQueue.clear();
+        }
+    }
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+
+private:
+    TScriptObj& FScript;
+    std::weak_ptr<TRunToken> FToken;
+    int FErrors = std::uncaught_exceptions();
 };
 
 } // namespace
@@ -36,7 +60,7 @@ void TScriptObj::StartNextEvent(bool Select) {
 
 bool TScriptObj::Run(int RunToLine, bool Animate) {
     if (FRunning) return true; // no second run while one is in progress
-    FRunning = true;
+    const TRunScope running(*this);
     FStepMode = false;
     FRunToLine = RunToLine == -1 ? -3 : RunToLine;
     if (FCurLine == -1) {
@@ -58,11 +82,7 @@ bool TScriptObj::Run(int RunToLine, bool Animate) {
             bool going;
             do {
                 going = ExecuteLine(true);
-                if (!watch.Alive()) {
-                    // Freed: nothing of it is touched. Reset: the run is over.
-                    if (watch.Exists()) FRunning = false;
-                    return true;
-                }
+                if (!watch.Alive()) return true; // freed or reset: the run is over
             } while (going);
         } else {
             while (ExecuteLine(false)) {
@@ -85,13 +105,12 @@ bool TScriptObj::Run(int RunToLine, bool Animate) {
             StartNextEvent(false);
         }
     }
-    FRunning = false;
     return result;
 }
 
 void TScriptObj::StepLine() {
     if (FRunning) return;
-    FRunning = true;
+    const TRunScope running(*this);
     FStepMode = true;
     if (FCurLine == -1) {
         // The first step only makes the first event's header current.
@@ -102,16 +121,12 @@ void TScriptObj::StepLine() {
     } else {
         const TRunWatch watch(*this);
         const bool going = ExecuteLine(true);
-        if (!watch.Alive()) {
-            if (watch.Exists()) FRunning = false;
-            return;
-        }
+        if (!watch.Alive()) return;
         if (!going && !FEventQueue.empty()) {
             FCurLine = -1;
             StartNextEvent(true);
         }
     }
-    FRunning = false;
 }
 
 void TScriptObj::ResetExecution() {

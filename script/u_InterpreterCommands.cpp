@@ -136,7 +136,8 @@ void TInterpreter::IncDec(std::string_view& Rest, int Delta) {
 
 void TInterpreter::Arithmetic(std::string_view& Rest, char Op) {
     const std::string var = Unquoted(Rest);
-    const std::string text = NormalizeDecimal(ArgValue(Word(Rest)));
+    // The number word without its quotes: "§N" stands for the variable's value.
+    const std::string text = NormalizeDecimal(ArgValue(Unquoted(Rest)));
     if (!IsNumber(text)) return;
     const long double n = ToNumber(text);
     const std::string stored = S.GetVariable(var);

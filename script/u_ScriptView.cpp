@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -135,6 +136,7 @@ TScriptView::TScriptView(QWidget* Parent) : QAbstractScrollArea(Parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled); // composed characters arrive as committed text
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -463,9 +465,9 @@ void TScriptView::mouseMoveEvent(QMouseEvent* Event) {
     const int x = int(Event->position().x()), y = int(Event->position().y());
     if (x < TextLeft) return;
     TScriptObj* s = Script();
-    if ((Event->buttons() & (Qt::LeftButton | Qt::RightButton)) && FPressed) {
-        if (FWordSelected) return;
-        // A drag: the list moves its selected row along.
+    if ((Event->buttons() & (Qt::LeftButton | Qt::RightButton)) && FPressed && !FWordSelected) {
+        // A drag: the list moves its selected row along. A word selected by a double-click
+        // stays as it is, and the move hovers.
         const int row = std::clamp(RowAt(y), 0, std::max(0, FRowCount - 1));
         if (FRowCount > 0) SetSelectedRow(row);
         FCaretCol = ColumnAt(x);
@@ -549,4 +551,27 @@ void TScriptView::keyPressEvent(QKeyEvent* Event) {
     SetSelectedRow(row);
     DrawMemoLine(row);
     updateDebugButtons();
+}
+
+// ---- the input method ----
+
+void TScriptView::inputMethodEvent(QInputMethodEvent* Event) {
+    // Only the committed text counts; a sequence still being composed shows nothing.
+    if (!Event->commitString().isEmpty() && OnTextInput) OnTextInput(Event->commitString());
+    Event->accept();
+}
+
+QVariant TScriptView::inputMethodQuery(Qt::InputMethodQuery Query) const {
+    switch (Query) {
+    case Qt::ImCursorRectangle: { // where a composing window goes: at the caret
+        const int row = std::max(FSelectedRow, 0);
+        return QRect(viewport()->mapTo(this, QPoint(TextLeft + FCaretCol * FColumnWidth,
+                                                     (row - TopRow()) * RowHeight)),
+                     QSize(1, RowHeight));
+    }
+    case Qt::ImHints:
+        return int(Qt::ImhNoPredictiveText);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(Query);
+    }
 }

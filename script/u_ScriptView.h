@@ -13,6 +13,7 @@
 #include <QRawFont>
 #include <functional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QPainter;
 
@@ -83,6 +84,9 @@ public:
     std::function<void()> OnSelectWord;
     // Keys go here first (editing, the debugger's keys); true: handled.
     std::function<bool(QKeyEvent*)> OnKeyDown;
+    // Text the input method committed (dead keys, compose sequences), to be typed.
+    std::function<void(const QString&)> OnTextInput;
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -93,6 +97,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    void inputMethodEvent(QInputMethodEvent* Event) override;
 
 private:
     void updateScrollBar();

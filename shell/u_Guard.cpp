@@ -12,6 +12,13 @@ public:
                         ToQString(Text), QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
     }
+    bool Ask(const std::string& Text) override {
+        QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                        ToQString(Text), QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes;
+    }
 };
 TQtMessageBox gQtBox;
 IMessageBox* gBox = nullptr;
@@ -29,6 +36,10 @@ IMessageBox* SetMessageBoxService(IMessageBox* Box) {
 
 void ShowMessage(const std::string& Text) {
     MessageBoxService().Show(Text);
+}
+
+bool AskQuestion(const std::string& Text) {
+    return MessageBoxService().Ask(Text);
 }
 
 std::string ExceptionText(std::exception_ptr E) {

@@ -6,17 +6,24 @@
 #include <stdexcept>
 #include <string>
 
-// Shows one message to the user; tests put their own in place of the message box.
+// Shows one message to the user, or asks a yes-or-no question; tests put their own in
+// place of the message box.
 class IMessageBox {
 public:
     virtual ~IMessageBox() = default;
     virtual void Show(const std::string& Text) = 0; // Windows-1252 text
+    // True when the user answers yes. A box that cannot ask answers no.
+    virtual bool Ask(const std::string& Text) {
+        (void)Text;
+        return false;
+    }
 };
 // The message box in use (the Qt one unless replaced); never none.
 IMessageBox& MessageBoxService();
 // Replaces it (none restores the Qt one); returns the previous one.
 IMessageBox* SetMessageBoxService(IMessageBox* Box);
 void ShowMessage(const std::string& Text);
+bool AskQuestion(const std::string& Text);
 
 // Ends the start-up: the window is not made and the program ends with ExitCode.
 class EStartupAbort : public std::runtime_error {

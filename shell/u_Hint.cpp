@@ -153,9 +153,10 @@ bool TfntHint::PlayNext() {
 
 bool TfntHint::PlayData(std::vector<uint8_t> Data) {
     if (!FPlayer) return false;
+    // A file the player holds from another user is theirs: only this window's own goes.
+    releasePlayer();
     FPlayer->Stop();
     FPlayer->Close();
-    DeleteFileIfExists(FPlayer->FileName);
     FPlayer->FileName.clear();
     try {
         FPlayer->OpenData(std::move(Data));

@@ -28,7 +28,8 @@ public:
     // Starts the next queued file (FPart counts it); a file that does not open is deleted
     // and skipped. False when none is left.
     bool PlayNext();
-    // Plays a sound held in memory on FPlayer; false when it does not open.
+    // Plays a sound held in memory on FPlayer; false when it does not open. Of the file the
+    // player held, only one this window wrote is deleted.
     bool PlayData(std::vector<uint8_t> Data);
     // The player still holds what this window gave it.
     bool OwnsPlayer() const;

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QOffscreenSurface>
@@ -52,6 +53,7 @@ std::string MainCaption() {
 }
 
 std::string ReadGameLanguage(const std::string& GameDir) {
+    if (GameDir.empty()) return {}; // no game folder: the current folder is not one
     const auto file = ResolveCaseless(GameDir, "cfg.ini");
     if (!file) return {};
     const TIniFile ini(file->string());
@@ -138,20 +140,40 @@ void TfntVorkul::BuildLayout() {
     tvDir->setIndentation(19);
     tvDir->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvDir->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A name wider than the panel scrolls sideways instead of being cut off.
+    tvDir->header()->setStretchLastSection(false);
+    tvDir->header()->setSectionResizeMode(QHeaderView::Fixed);
+    tvDir->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     treeBox->addWidget(tvDir);
     TreeModel = new TArxTreeModel(
         FArxTree, [this](const TTreeNode* n, bool expanded) { return TreeImageIndex(n, expanded); },
         this);
     tvDir->setModel(TreeModel);
+    FTreeFit = new QTimer(tvDir);
+    FTreeFit->setSingleShot(true);
+    FTreeFit->setInterval(0);
+    connect(FTreeFit, &QTimer::timeout, this, [this] { FitTreeColumn(*tvDir, *TreeModel, FArxTree); });
+    const auto fitLater = [this] { FTreeFit->start(); };
+    connect(TreeModel, &QAbstractItemModel::modelReset, FTreeFit, fitLater);
+    connect(TreeModel, &QAbstractItemModel::layoutChanged, FTreeFit, fitLater);
+    connect(TreeModel, &QAbstractItemModel::rowsInserted, FTreeFit, fitLater);
+    connect(TreeModel, &QAbstractItemModel::rowsRemoved, FTreeFit, fitLater);
     FArxTree.OnDeletion = [this](TTreeNode* n) { tvDirDeletion(n); };
-    connect(tvDir, &QTreeView::expanded, this,
-            [this](const QModelIndex& i) { TreeModel->SetExpanded(i, true); });
-    connect(tvDir, &QTreeView::collapsed, this,
-            [this](const QModelIndex& i) { TreeModel->SetExpanded(i, false); });
+    connect(tvDir, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        TreeModel->SetExpanded(i, true);
+        FTreeFit->start();
+    });
+    connect(tvDir, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        TreeModel->SetExpanded(i, false);
+        FTreeFit->start();
+    });
     connect(tvDir->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Guard([&] { onCurrentChanged(current); }); });
     connect(tvDir, &QTreeView::doubleClicked, this, [this] { Guard([&] { tvDirDblClick(); }); });
+    // Every mouse move over the tree is seen, also without a button held.
+    tvDir->viewport()->setMouseTracking(true);
     tvDir->viewport()->installEventFilter(this);
+    tvDir->installEventFilter(this);
 
     // The tree's popup menu, "Teleport to" first.
     popoTV = new QMenu(this);
@@ -374,6 +396,8 @@ void TfntVorkul::SetTextureTree() {
 void TfntVorkul::closeEvent(QCloseEvent* Event) {
     if (FWorking) { // the work ends first, then the window closes
         FClosePending = true;
+        // A run is ended now, as Pause ends it: an endless loop would never return.
+        Guard([&] { StopRunningScript(); });
         Event->ignore();
         return;
     }
@@ -397,7 +421,7 @@ void TfntVorkul::FormClose() {
     FSoundStarted = false;
 }
 
-void TfntVorkul::StopRunningScript() { // the run ends; a close during a run waits for it
+void TfntVorkul::StopRunningScript() { // the run in progress ends after its current line
     if (FScript) FScript->PauseExecution();
 }
 void TfntVorkul::FreeHistory() {
@@ -464,6 +488,8 @@ bool TfntVorkul::eventFilter(QObject* Watched, QEvent* Event) {
         Guard([&] { FormResize(); });
     } else if (tvDir && Watched == tvDir->viewport()) {
         if (filterTreeEvent(Event)) return true;
+    } else if (tvDir && Watched == tvDir && Event->type() == QEvent::Enter) {
+        F3DFocus = false; // the pointer came over the tree (its scroll bars included)
     } else if (pnlOgl && Watched == pnlOgl) {
         bool handled = false;
         Guard([&] { handled = filterPanelEvent(Event); });

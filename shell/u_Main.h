@@ -67,8 +67,8 @@ std::string GetVersionString();
 // "Vorkul Viewer for Arx Fatalis. " + the version.
 std::string MainCaption();
 // The language of a game folder's cfg.ini: [LANGUAGE] string without its first and last
-// characters; empty when the file, the section or the key is missing, or the value is
-// shorter than three characters.
+// characters; empty without a game folder, when the file, the section or the key is
+// missing, or when the value is shorter than three characters.
 std::string ReadGameLanguage(const std::string& GameDir);
 // The extension the dispatch compares: the text after the first ".", the whole text
 // without one, upper-cased.
@@ -173,6 +173,7 @@ public:
     // ---- the script editor, the Script page's menus and find, saving scripts ----
     // (u_MainEdit.cpp, u_MainSave.cpp)
     bool MemoKeyDown(QKeyEvent* Event); // true: the key was the editor's
+    void MemoTextInput(const QString& Text); // committed by the input method: typed
     void CopySelection();
     void CutSelection();
     void PasteClipboard();
@@ -429,6 +430,7 @@ private:
     TTreeNode* FDragNode = nullptr;
     std::string FDragFile;
     bool FDragging = false;
+    QTimer* FTreeFit = nullptr; // fits the tree's column to its shown names, once per change
     // Long work in progress and what waits for its end.
     bool FWorking = false;
     bool FSelectionPending = false;

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -404,6 +405,16 @@ void TfntVorkul::FillObjectList() {
 }
 
 void TfntVorkul::cbObjLevelChange() {
+    if (FWorking) {
+        // While a run is in progress the shown object stays; the list names it again.
+        const QSignalBlocker quiet(cbObjLevel);
+        const bool shown = FScript && FScriptFromLevel;
+        cbObjLevel->setCurrentIndex(
+            shown ? cbObjLevel->findText(ToQString(FScript->FInstanceName), Qt::MatchFixedString)
+                  : -1);
+        if (!shown) cbObjLevel->setEditText(QString());
+        return;
+    }
     if (FScript && FScript->FObj) FScript->FObj->SetSelected(false); // 1
     if (!FLevel || !FLevel->FLoaded) return;                         // 2
     for (auto& o : FLevel->FObjects)                                 // 3

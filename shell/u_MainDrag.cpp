@@ -43,10 +43,17 @@ bool offersFiles(const QMimeData* Data) {
 
 bool TfntVorkul::filterTreeEvent(QEvent* Event) {
     switch (Event->type()) {
-    case QEvent::MouseButtonPress: {
-        const QPoint pos = static_cast<QMouseEvent*>(Event)->position().toPoint();
-        Guard([&] { tvDirMouseDown(pos); });
-        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(Event);
+        if (Event->type() == QEvent::MouseButtonPress) {
+            const QPoint pos = e->position().toPoint();
+            Guard([&] { tvDirMouseDown(pos); });
+        }
+        // The right button only opens the popup menu, which acts on the selected node: the
+        // view does not select the row under it.
+        return e->button() == Qt::RightButton;
     }
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(Event);
@@ -54,6 +61,10 @@ bool TfntVorkul::filterTreeEvent(QEvent* Event) {
         Guard([&] { tvDirMouseMove(e->position().toPoint(), e->buttons()); });
         return !wasDragging && FDragNode != nullptr; // the view does not drag-select too
     }
+    case QEvent::Resize:
+        // The names' column spans the panel at least, so a row is pressed anywhere across it.
+        if (FTreeFit) FTreeFit->start();
+        return false;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(Event);

@@ -1,6 +1,7 @@
 // The Script page as an editor: the script view's keys and typed characters, the clipboard
 // commands, the popup menu popScript with its Goto menus, and find.
 #include "platform/Text1252.h"
+#include "platform/qt/FolderDialog.h"
 #include "platform/qt/QtText.h"
 #include "script/u_ScriptFind.h"
 #include "script/u_ScriptView.h"
@@ -26,7 +27,8 @@
 // ---- dialogs ----
 
 bool TQtSaveDialog::Execute(const TSaveDialogOptions& Options, std::string& FileName) {
-    QFileDialog dialog(FOwner, ToQString(Options.Title), QString::fromStdString(Options.InitialDir));
+    QFileDialog dialog(FOwner, ToQString(Options.Title),
+                       QString::fromStdString(DialogStartFolder(Options.InitialDir)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const size_t bar = Options.Filter.find('|');
@@ -38,7 +40,7 @@ bool TQtSaveDialog::Execute(const TSaveDialogOptions& Options, std::string& File
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !Options.ConfirmOverwrite);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
-    if (!Options.FileName.empty()) dialog.selectFile(ToQString(Options.FileName));
+    if (!Options.FileName.empty()) dialog.selectFile(QString::fromStdString(Options.FileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     FileName = dialog.selectedFiles().front().toStdString();
     return true;
@@ -198,6 +200,7 @@ void TfntVorkul::BuildScriptEditor() {
         Guard([&] { handled = MemoKeyDown(Event); });
         return handled;
     };
+    Memo->OnTextInput = [this](const QString& Text) { Guard([&] { MemoTextInput(Text); }); };
     Memo->OnSelectWord = [this] { Guard([&] { SelectWord(); }); };
     Memo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo, &QWidget::customContextMenuRequested, this, [this] {
@@ -236,6 +239,30 @@ void TfntVorkul::SetEditState(const TEditState& E) {
 
 // ---- keys ----
 
+namespace {
+// Typed characters: what has a Windows-1252 byte goes in, the rest is refused. True when
+// any went in.
+bool typeText(TScriptObj& S, TEditState& E, const QString& Text, TKeyResult& R) {
+    bool typed = false;
+    for (const char32_t ch : Text.toUcs4()) {
+        unsigned char b = 0;
+        if (ch >= 32 && TypedCharTo1252(ch, b) && EditKeyPress(S, E, b, R)) typed = true;
+    }
+    return typed;
+}
+
+// The view takes the edited state and shows what the edit changed.
+void showEdit(TfntVorkul& W, const TEditState& E, const TKeyResult& R, int OldRow) {
+    W.SetEditState(E);
+    TScriptView& memo = *W.Memo;
+    if (R.DebugButtons && memo.OnUpdateDebugButtons) memo.OnUpdateDebugButtons();
+    if (R.Repaint || R.RowsChanged || OldRow != E.CaretRow)
+        memo.Repaint();
+    else if (R.CaretRepaint)
+        memo.DrawMemoLine(-1);
+}
+} // namespace
+
 bool TfntVorkul::MemoKeyDown(QKeyEvent* Event) {
     if (!FScript) return false;
     TScriptObj& s = *FScript;
@@ -245,20 +272,11 @@ bool TfntVorkul::MemoKeyDown(QKeyEvent* Event) {
     const Qt::KeyboardModifiers mods = Event->modifiers();
     TKeyResult r = EditKeyDown(s, e, editKeyOf(Event->key()), mods & Qt::ShiftModifier,
                                mods & Qt::ControlModifier);
-    // Typed characters (the character event): what has a Windows-1252 byte goes in.
-    bool typed = false;
-    if (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier))
-        for (const char32_t ch : Event->text().toUcs4()) {
-            unsigned char b = 0;
-            if (ch >= 32 && TypedCharTo1252(ch, b) && EditKeyPress(s, e, b, r)) typed = true;
-        }
+    // Typed characters (the character event).
+    const bool typed = (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier)) &&
+                       typeText(s, e, Event->text(), r);
     if (!r.Handled && !typed) return false;
-    SetEditState(e);
-    if (r.DebugButtons && Memo->OnUpdateDebugButtons) Memo->OnUpdateDebugButtons();
-    if (r.Repaint || r.RowsChanged || oldRow != e.CaretRow)
-        Memo->Repaint();
-    else if (r.CaretRepaint)
-        Memo->DrawMemoLine(-1);
+    showEdit(*this, e, r, oldRow);
     switch (r.Command) {
     case ecCopy: CopySelection(); break;
     case ecCut: CutSelection(); break;
@@ -268,6 +286,15 @@ bool TfntVorkul::MemoKeyDown(QKeyEvent* Event) {
     default: break; // the debugger's keys reach DebugKeyDown before the editor
     }
     return true;
+}
+
+void TfntVorkul::MemoTextInput(const QString& Text) {
+    if (!FScript) return;
+    TEditState e;
+    GetEditState(e);
+    const int oldRow = e.CaretRow;
+    TKeyResult r;
+    if (typeText(*FScript, e, Text, r)) showEdit(*this, e, r, oldRow);
 }
 
 // ---- clipboard ----

@@ -10,8 +10,8 @@ struct TSaveDialogOptions {
     std::string Title;
     std::string Filter;     // "Name|*.ext"
     std::string DefaultExt; // without the dot
-    std::string InitialDir; // native path
-    std::string FileName;   // proposed name (Windows-1252)
+    std::string InitialDir; // native path (the home folder when it is not there)
+    std::string FileName;   // proposed name, a disk name (UTF-8) as InitialDir
     bool ConfirmOverwrite = true;
 };
 

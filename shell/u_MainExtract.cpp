@@ -18,8 +18,8 @@ namespace {
 std::optional<fs::path> userFileOf(const TTreeNode* Node) {
     if (!Node || Node->IsFolder()) return std::nullopt;
     const std::string path = GetNodePath(Node);
-    if (!GuardedPath(ArxDir, path)) return std::nullopt; // never delete outside the game
-    return ResolveCaseless(ArxDir, path);
+    if (ArxDir.empty() || !GuardedPath(ArxDir, path)) return std::nullopt; // only in the game
+    return UserFileOf(path);
 }
 } // namespace
 
@@ -31,11 +31,13 @@ void TfntVorkul::mnuDeleteUserFileClick() {
     TTreeNode* node = SelectedNode();
     const auto file = userFileOf(node);
     if (!file) return;
+    // Shown as Windows-1252, as every message is.
+    const std::string shown = FromQString(QString::fromStdString(file->string()));
+    if (!AskQuestion("Move " + shown + " to the trash?")) return;
     ITrash& trash = FOptions.Trash ? *FOptions.Trash : DesktopTrash();
     // The file stays where it is when it cannot go to the trash; the user is told.
     if (!trash.MoveToTrash(file->string())) {
-        std::string text = "Unable to move " + FromQString(QString::fromStdString(file->string())) +
-                           " to the trash.";
+        std::string text = "Unable to move " + shown + " to the trash.";
         if (const std::string why = trash.LastError(); !why.empty())
             text += "\r\n" + FromQString(QString::fromStdString(why));
         ShowMessage(text);

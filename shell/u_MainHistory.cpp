@@ -230,9 +230,10 @@ void TfntVorkul::RestorePosition(const TPredInfo& Entry) {
         ~TTail() { f = false; }
     } tail{FInTail};
     nbView->setCurrentIndex(page);
-    if (Entry.Kind == 1) { // the debugger's buttons follow with the debugger
+    if (Entry.Kind == 1) { // the debugger's pictures follow the caret row
         Memo->SetTopRow(Entry.TopIndex);
         Memo->SetSelectedRow(Entry.ItemIndex);
+        UpdateDebugButtons();
         Memo->Repaint();
     }
 }
@@ -242,6 +243,9 @@ void TfntVorkul::RestorePosition(const TPredInfo& Entry) {
 void TfntVorkul::StepHistory(TPredList& From, QLabel* On, QLabel* Off,
                              void (TfntVorkul::*Keep)()) {
     if (FWorking || From.empty()) return;
+    // The editor's selection stays behind: it belongs to the rows being left.
+    Memo->FSelActive = false;
+    Memo->FWordSelected = false;
     std::unique_ptr<TPredInfo> entry = std::move(From.front());
     From.erase(From.begin());
     setButton(On, Off, !From.empty());

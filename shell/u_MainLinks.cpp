@@ -143,7 +143,8 @@ void InstallScriptLinks(TfntVorkul& Window) {
     };
     view->OnFollowLink = [w, links](int Line, int X, QPoint) {
         TScriptObj* s = w->ShownScript();
-        if (!s) return false;
+        // No link is followed while a run is in progress (nor Back, Forward, "Teleport to").
+        if (!s || w->Working()) return false;
         bool done = false;
         Guard([&] {
             const std::string model = s->FObj ? s->FObj->FFileName : std::string();

@@ -4,6 +4,8 @@
 // and its selection.
 #include "archive/u_Pak.h"
 #include "platform/Files.h"
+#include "platform/Text1252.h"
+#include "platform/qt/FolderDialog.h"
 #include "script/u_ScriptSave.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
@@ -57,9 +59,13 @@ void TfntVorkul::imgSaveClick() {
     o.DefaultExt = "asl";
     o.Title = "Save to file";
     o.Filter = "Script files|*.asl";
-    o.InitialDir = ScriptSaveFolder(*FScript, ArxDir);
-    o.FileName = ScriptFileName(*FScript);
-    makeFolder(o.InitialDir); // also when the user then cancels
+    if (!ArxDir.empty()) {
+        o.InitialDir = ScriptSaveFolder(*FScript, ArxDir);
+        makeFolder(o.InitialDir); // also when the user then cancels
+    }
+    // Without a game folder nothing is made before the user confirms.
+    if (o.InitialDir.empty()) o.InitialDir = HomeFolder();
+    o.FileName = Cp1252ToUtf8(ScriptFileName(*FScript)); // its name on disk
     TQtSaveDialog qtDialog(this);
     ISaveDialog& dialog = FOptions.SaveDialog ? *FOptions.SaveDialog : qtDialog;
     std::string file;
@@ -73,13 +79,19 @@ void TfntVorkul::imgPakClick() {
     TPressedImage pressed(imgPak);
     TSaveDialogOptions o;
     o.ConfirmOverwrite = false; // the archive is extended, not replaced
-    o.InitialDir = BaseFolder(ArxDir).string();
     o.DefaultExt = "pak";
     o.Title = "Save to pak";
     o.Filter = "pak files|*.pak";
+    // The archive that holds the script, where it is; a script only on disk starts in the
+    // game folder. Nothing is made before the user confirms.
     const TArxNode* data = FScript->FNode->Data.get();
-    if (data && !data->FPakFile.empty()) o.FileName = fs::path(data->FPakFile).filename().string();
-    makeFolder(o.InitialDir);
+    if (data && !data->FPakFile.empty()) {
+        const fs::path pak = fs::absolute(data->FPakFile);
+        o.InitialDir = pak.parent_path().string();
+        o.FileName = pak.filename().string(); // a disk name already
+    } else {
+        o.InitialDir = ArxDir.empty() ? HomeFolder() : BaseFolder(ArxDir).string();
+    }
     TQtSaveDialog qtDialog(this);
     ISaveDialog& dialog = FOptions.SaveDialog ? *FOptions.SaveDialog : qtDialog;
     std::string file;

@@ -2,9 +2,14 @@
 
 #include "platform/qt/QtText.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTreeView>
+
+#include <algorithm>
 
 // ---- icons ----
 
@@ -157,4 +162,44 @@ void TArxTreeModel::TreeChanging() {
 void TArxTreeModel::TreeChanged() {
     FExpanded.clear();
     endResetModel();
+}
+
+// ---- the names' column ----
+
+void FitTreeColumn(QTreeView& View, const TArxTreeModel& Model, const TArxTree& Tree) {
+    const QFontMetrics metrics(View.font());
+    // Names are Windows-1252 bytes: a name's width is summed from its bytes' advances (the
+    // view shapes each name again when it paints; this only has to be quick), and the widest
+    // one is measured whole.
+    int advance[256];
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        const QString ch = ToQString(std::string_view(&c, 1));
+        advance[b] = ch.isEmpty() ? 0 : metrics.horizontalAdvance(ch);
+    }
+    const int indent = View.indentation();
+    int widest = 0;
+    const TTreeNode* widestNode = nullptr;
+    int widestDepth = 0;
+    auto walk = [&](auto& self, const TNodeList& List, int Depth) -> void {
+        for (const TTreeNode* n : List) {
+            int w = Depth * indent;
+            for (const char c : n->Text) w += advance[uint8_t(c)];
+            if (!widestNode || w > widest) {
+                widest = w;
+                widestNode = n;
+                widestDepth = Depth;
+            }
+            if (Model.IsExpanded(n)) self(self, n->Children, Depth + 1);
+        }
+    };
+    walk(walk, Tree.Roots(), View.rootIsDecorated() ? 1 : 0);
+    if (widestNode) {
+        // What a row adds to its text (icon, margins), from that row as the view lays it out.
+        const int text = metrics.horizontalAdvance(ToQString(widestNode->Text));
+        const int row = View.sizeHintForIndex(Model.IndexOf(widestNode)).width();
+        widest = std::max(widest, widestDepth * indent + text) + std::max(0, row - text);
+    }
+    const int width = std::max(widest, View.viewport()->width());
+    if (View.header()->sectionSize(0) != width) View.header()->resizeSection(0, width);
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <unordered_set>
 
+class QTreeView;
+
 // Icon indexes of imgDir.
 enum TTreeIcon {
     tiFolderClosed = 0,
@@ -52,3 +54,8 @@ private:
     QList<QIcon> FIcons;
     std::unordered_set<const TTreeNode*> FExpanded;
 };
+
+// Sets the width of the view's one column to the widest shown name at its indentation, and
+// at least to the view's width, so that a wider name scrolls sideways (measured from the
+// texts alone: the icons are not looked up for it).
+void FitTreeColumn(QTreeView& View, const TArxTreeModel& Model, const TArxTree& Tree);

@@ -2,6 +2,7 @@
 #include "archive/u_Pak.h"
 #include "archive/u_PakRead.h"
 #include "platform/Files.h"
+#include "platform/qt/TempFolder.h"
 #include "shell/u_Main.h"
 #include "shell/u_MainTree.h"
 
@@ -12,7 +13,7 @@ int TreeImageIndex(const TTreeNode* Node, bool Expanded) {
     if (Node->IsFolder()) return Expanded ? tiFolderOpen : tiFolderClosed;
     if (Node->Data->FPakFile.empty()) return tiLooseFile;
     // Asked at every repaint, so the icon follows the disk.
-    return ResolveCaseless(ArxDir, GetNodePath(Node)) ? tiPakEntryOverridden : tiPakEntry;
+    return UserFileOf(GetNodePath(Node)) ? tiPakEntryOverridden : tiPakEntry;
 }
 
 int TfntVorkul::tvDirGetImageIndex(const TTreeNode* Node) const {
@@ -37,14 +38,18 @@ void TfntVorkul::tvDirDblClick() {
     TTreeNode* node = SelectedNode();
     if (!node || node->IsFolder()) return;
     const std::string path = GetNodePath(node);
+    // Without a game folder the entry opens from the run's temporary folder, so that no
+    // file outside the archives becomes a user file.
+    const bool game = !ArxDir.empty();
+    const std::string base = game ? ArxDir : RunTempFolder() + "open/";
     std::string target;
-    if (const auto existing = ResolveCaseless(ArxDir, path)) {
+    if (const auto existing = ResolveCaseless(base, path)) {
         target = existing->string(); // the copy on disk takes precedence; it is not rewritten
     } else {
-        const auto guarded = GuardedPath(ArxDir, path);
+        const auto guarded = GuardedPath(base, path);
         if (!guarded)
-            throw std::runtime_error("The entry " + path +
-                                     " has a name that cannot be written under the game folder.");
+            throw std::runtime_error("The entry " + path + " has a name that cannot be written" +
+                                     (game ? " under the game folder." : " as a file."));
         CreateParentFolders(*guarded);
         SaveNodeToFile(guarded->string(), node);
         target = guarded->string();

@@ -1,7 +1,8 @@
 // The 3D page's input on a level of 25 rooms and 500 objects (the sample lantern, each with
 // its class script): a double-click pick from the mouse event to the chosen object, and the
 // render loop's frame rate with the camera idle against holding the Up key (auto-repeated
-// presses, as X sends them, 25 a second). Needs a display: xvfb-run -a build/shell/bench_3dpage
+// presses, as X sends them, 25 a second), and the processor time of an idle page on a model
+// against an unthrottled loop. Needs a display: xvfb-run -a build/shell/bench_3dpage
 #include "archive/u_Pak.h"
 #include "bench/shell/ShellBench.h"
 #include "scene/u_Camera.h"
@@ -16,12 +17,14 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -130,6 +133,60 @@ void BM_FramesHoldingUpKey(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesIdleCamera)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FramesHoldingUpKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The processor time of all the program's threads (the software renderer draws on several).
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Two seconds of the 3D page on the sample crate with the camera idle: the loop as it runs
+// (range 0), or unthrottled (range 1: every swapped frame asks for the next at once, as a
+// loop drawing on every idle pass does). Counters: frames per screen refresh, frames a
+// second, the processor time per second of wall time (1 = one core kept busy) and per frame.
+void BM_IdleModelPage(benchmark::State& state) {
+    setenv("VORKUL_CONFIG", benchGame().Game.Settings.c_str(), 1);
+    auto w = std::make_unique<TfntVorkul>();
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get())) state.SkipWithError("window not exposed");
+    w->SelectNode(FindNodeExact(
+        w->ArxTree(), "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_CRATE\\SAMPLE_CRATE.FTL"));
+    if (w->ActivePage() != pg3D) state.SkipWithError("the model is not shown");
+    const bool unthrottled = state.range(0) == 1;
+    int count = 0;
+    QObject::connect(pnlOgl, &QOpenGLWidget::frameSwapped, pnlOgl, [&] {
+        ++count;
+        if (unthrottled) pnlOgl->update();
+    });
+    pnlOgl->update();
+    QTest::qWait(200);
+    double frames = 0, wall = 0, cpu = 0;
+    for (auto _ : state) {
+        count = 0;
+        const double c0 = cpuMs();
+        QElapsedTimer t;
+        t.start();
+        QEventLoop loop; // sleeps between events, as the application's loop does
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        wall += double(t.nsecsElapsed()) / 1e6;
+        cpu += cpuMs() - c0;
+        frames += count;
+    }
+    state.counters["frames_per_refresh"] = frames * pnlOgl->RefreshInterval() / wall;
+    state.counters["fps"] = frames * 1000 / wall;
+    state.counters["cpu_per_wall"] = cpu / wall;
+    state.counters["cpu_ms_per_frame"] = frames > 0 ? cpu / frames : 0;
+    state.SetLabel(unthrottled ? "unthrottled" : "one frame a refresh");
+}
+BENCHMARK(BM_IdleModelPage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {

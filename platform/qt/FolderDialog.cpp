@@ -6,19 +6,19 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace {
-// The given folder when it is there, else the user's home folder: Qt would otherwise open
-// the folder it last visited, in any program.
-QString startFolder(const std::string& Folder) {
-    const QString given = QString::fromStdString(Folder);
-    if (!given.isEmpty() && QFileInfo(given).isDir()) return given;
-    return QDir::homePath();
+std::string HomeFolder() {
+    return QDir::homePath().toStdString();
 }
-} // namespace
+
+std::string DialogStartFolder(const std::string& Folder) {
+    if (!Folder.empty() && QFileInfo(QString::fromStdString(Folder)).isDir()) return Folder;
+    return HomeFolder();
+}
 
 bool TQtFolderDialog::Execute(const std::string& Caption, std::string& Folder) {
     const QString chosen = QFileDialog::getExistingDirectory(
-        FOwner, ToQString(Caption), startFolder(Folder), QFileDialog::ShowDirsOnly);
+        FOwner, ToQString(Caption), QString::fromStdString(DialogStartFolder(Folder)),
+        QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) return false;
     Folder = chosen.toStdString();
     return true;

@@ -14,28 +14,31 @@ const std::string KnownPlain = "AIAIAIAIAIAIA";
 
 TEST_F(PakReadTest, LooseCopyWinsWhateverItsCase) {
     const std::string entry = "GRAPH\\Obj3D\\Tex.txt";
+    const std::string archived = "archived bytes, longer than the copy";
     struct Case {
         const char* DiskPath; // below the game folder
-        bool RelativeToCwd;   // ArxDir empty: the loose path is taken from the current folder
+        bool NoGameFolder;    // ArxDir empty, the game folder is the current folder
+        std::string Read;
     } cases[] = {
-        {"GRAPH/Obj3D/Tex.txt", false},
-        {"graph/OBJ3D/tex.TXT", false},
-        {"Graph/obj3d/TEX.txt", true},
+        {"GRAPH/Obj3D/Tex.txt", false, "loose"},
+        {"graph/OBJ3D/tex.TXT", false, "loose"},
+        // Without a game folder no file outside the archives is a user file.
+        {"Graph/obj3d/TEX.txt", true, archived},
     };
-    std::string pak = WritePak("data.pak", {{entry, "archived bytes, longer than the copy"}});
+    std::string pak = WritePak("data.pak", {{entry, archived}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.DiskPath);
         Load(pak);
         auto loose = Temp.Write(std::string("game/") + c.DiskPath, "loose");
         fs::path cwd = fs::current_path();
-        if (c.RelativeToCwd) {
+        if (c.NoGameFolder) {
             ArxDir.clear();
             fs::current_path(Temp.Path() / "game");
         }
-        EXPECT_EQ(Read(entry), "loose");
+        EXPECT_EQ(Read(entry), c.Read);
         TMemoryStream raw;
         LoadNodeDataRaw(raw, Node(entry));
-        EXPECT_EQ(StrOf(raw), "loose");
+        EXPECT_EQ(StrOf(raw), c.Read);
         fs::current_path(cwd);
         ArxDir = Game();
         fs::remove_all(Temp.Path() / "game" / fs::path(c.DiskPath).begin()->string());
@@ -48,6 +51,28 @@ TEST_F(PakReadTest, LooseFileWithoutArchiveEntryIsRead) {
     PathIndex.Reset();
     LoadPaks(Game(), Tree, {});
     EXPECT_EQ(Read("sfx\\Extra.wav"), "RIFF....");
+}
+
+// A file that no archive holds, gone from the disk since the tree was read: the error
+// names its entry, whichever way it is read.
+TEST_F(PakReadTest, VanishedLooseFileIsNamedByItsEntryPath) {
+    const fs::path file = Temp.Write("game/sfx/Extra.wav", "RIFF....");
+    PathIndex.Reset();
+    LoadPaks(Game(), Tree, {});
+    TTreeNode* n = Node("sfx\\Extra.wav");
+    ASSERT_NE(n, nullptr);
+    fs::remove(file);
+    for (const bool raw : {false, true}) {
+        TMemoryStream s;
+        try {
+            raw ? LoadNodeDataRaw(s, n) : LoadNodeData(s, n);
+            ADD_FAILURE() << "read a file that is gone";
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot open file \"sfx\\Extra.wav\". No such file or directory")
+                << raw;
+        }
+    }
 }
 
 TEST_F(PakReadTest, StoredBytesAreReturnedUnchangedWhateverTheFlags) {

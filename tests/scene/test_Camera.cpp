@@ -94,6 +94,10 @@ TEST(RenderLoop, ClockFramesAndCaption) {
     for (auto [clock, frame] : frames) EXPECT_EQ(AnimFrame(clock), frame) << clock;
     EXPECT_EQ(FpsCaption("Vorkul", 31), "Vorkul [62 fps]");
     EXPECT_EQ(FpsCaption("", 0), " [0 fps]");
+    // One frame a refresh; a screen that does not say (0) counts as 60 Hz.
+    const std::pair<double, double> refresh[] = {
+        {60, 16.667}, {144, 6.944}, {59.94, 16.683}, {0, 16.667}, {-1, 16.667}};
+    for (auto [hz, ms] : refresh) EXPECT_NEAR(RefreshIntervalMs(hz), ms, 0.001) << hz;
 }
 
 } // namespace

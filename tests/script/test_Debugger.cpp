@@ -3,6 +3,8 @@
 // and the object's end in the middle of an animated run, through an injected event pump.
 #include "ScriptTree.h"
 
+#include "tests/support/FtlFixture.h"
+
 #include <sstream>
 
 namespace {
@@ -32,6 +34,25 @@ const char* const Events = "ON LOAD {\n"    // 0
 
 const char* const Refusing =
     "ON LOAD {\n REFUSE\n}\nON INIT {\n INC #I 1\n}\nON INITEND {\n INC #E 1\n}\n";
+
+// Lines reached by a jump: GOTO (3), GOSUB (13), a false IF without ELSE (6), a false IF to
+// its ELSE (8) and a true IF's ELSE over its part (11).
+const char* const Jumps = "ON INIT {\n"              // 0
+                          " GOTO A\n"                // 1
+                          " INC #X 1\n"              // 2
+                          ">>A\n"                    // 3
+                          " GOSUB S\n"               // 4
+                          " IF (#Z == 1) INC #Y 1\n" // 5
+                          " INC #F 1\n"              // 6
+                          " IF (#Z == 1) INC #Y 1\n" // 7
+                          " ELSE INC #V 1\n"         // 8
+                          " IF (#Z == 0) INC #T 1\n" // 9
+                          " ELSE INC #U 1\n"         // 10
+                          " INC #G 1\n"              // 11
+                          " ACCEPT\n"                // 12
+                          ">>S\n"                    // 13
+                          " RETURN\n"                // 14
+                          "}\n";                     // 15
 
 const char* const Inherits =
     "ON INIT {\n INC #O 1\n INC #P 1\n}\n";            // merged: own 0, inherited 1, own 2 to 4
@@ -123,6 +144,14 @@ const TScenario Scenarios[] = {
     {Events, nullptr, "F5:4 F9 R", "F", "", -1, 4},
     {Events, nullptr, "F4:4 P F9", "FT", "#E=1;#I=1;#J=1;#L=1", -1, -1},
     {Events, nullptr, "P", "", "", -1, -1},
+    // A breakpoint on a jump's target stops the run there, whatever the jump.
+    {Jumps, nullptr, "F9", "T", "#F=1;#G=1;#T=1;#V=1", -1, -1},
+    {Jumps, nullptr, "F5:3 F9", "F", "", 3, 3},
+    {Jumps, nullptr, "F5:13 F9", "F", "", 13, 13},
+    {Jumps, nullptr, "F5:6 F9", "F", "", 6, 6},
+    {Jumps, nullptr, "F5:8 F9", "F", "#F=1", 8, 8},
+    {Jumps, nullptr, "F5:11 F9", "F", "#F=1;#T=1;#V=1", 11, 11},
+    {Jumps, nullptr, "F5:11 F9 F9", "FT", "#F=1;#G=1;#T=1;#V=1", -1, -1},
     // A hidden inherited line runs within the step that leaves the line before it.
     {Inherits, Class, "F8 F8", "", "#C=1", 2, 2},
     {Inherits, Class, "F8 F8 F8", "", "#C=1;#O=1", 3, 3},
@@ -226,5 +255,74 @@ TEST_F(DebuggerTest, TheObjectFreedInARunIsNotTouched) {
         ScriptEventPump = nullptr;
     }
 }
+
+// ---- errors outside the lines' own guard ----
+
+// A one-face model; with Third at 5 its face names a missing vertex, which the reader refuses.
+std::string ftl(uint16_t Third) {
+    TFtlModel m;
+    m.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m.Faces = {{{0, 1, Third}, 0}};
+    m.Textures = {"GRAPH\\OBJ3D\\TEXTURES\\A.BMP"};
+    return BuildFtl(m);
+}
+const uint16_t Sound = 2, Damaged = 5;
+
+struct TDamageCase {
+    const char* Name;
+    const char* Own;
+    bool LoadedFirst;  // the model was loaded before its file went bad (the reset reloads it)
+    const char* Key;   // F9 (animated run), F9s (silent run) or F8
+    const char* After; // the variables of a run once the file is sound again
+};
+
+const TDamageCase DamageCases[] = {
+    {"ResetOfARun", Events, true, "F9", "#E=1;#I=1;#J=1;#L=1"},
+    {"ResetOfASilentRun", Events, true, "F9s", "#E=1;#I=1;#J=1;#L=1"},
+    {"ResetOfAFirstStep", Events, true, "F8", "#E=1;#I=1;#J=1;#L=1"},
+    {"LoadAfterASilentEvent", Events, false, "F9s", "#E=1;#I=1;#J=1;#L=1"},
+    {"LoadOfAScriptWithoutEvents", "// no events here\n", false, "F9", ""},
+};
+
+class DebuggerDamage : public DebuggerTest, public ::testing::WithParamInterface<TDamageCase> {
+protected:
+    void SetUp() override {
+        DebuggerTest::SetUp();
+        FSavedModel = ModelNodeReader;
+        ModelNodeReader = ScriptNodeReader; // the model's bytes from the same table
+    }
+    void TearDown() override {
+        ModelNodeReader = FSavedModel;
+        DebuggerTest::TearDown();
+    }
+    TNodeReader FSavedModel;
+};
+
+TEST_P(DebuggerDamage, TheRunEndsAndTheNextOneWorks) {
+    const TDamageCase& c = GetParam();
+    TTreeNode* model = Add("GAME\\G\\s.ftl", ftl(Sound));
+    Load(c.Own);
+    if (c.LoadedFirst) {
+        ASSERT_TRUE(Script.LoadMesh());
+    }
+    Bytes[model] = ftl(Damaged);
+    const std::string key = c.Key;
+    EXPECT_THROW(key == "F8" ? Script.StepLine() : (void)Script.Run(-1, key == "F9"),
+                 std::exception);
+    EXPECT_FALSE(Script.Running());
+    EXPECT_EQ(Script.FCurLine, -1);
+    EXPECT_TRUE(Script.FEventQueue.empty());
+    // Nothing is left of it: with the file mended, a run starts afresh, ends and loads it.
+    Bytes[model] = ftl(Sound);
+    EXPECT_TRUE(Script.Run(-1, false));
+    EXPECT_EQ(Vars(), c.After);
+    EXPECT_TRUE(Script.FObj->FLoaded);
+    EXPECT_FALSE(Script.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DebuggerDamage, ::testing::ValuesIn(DamageCases),
+                         [](const ::testing::TestParamInfo<TDamageCase>& i) {
+                             return std::string(i.param.Name);
+                         });
 
 } // namespace

@@ -76,6 +76,21 @@ const TRunCase RunCases[] = {
      " IF (GOB ISIN \"GOBLIN\") SET #I 1\n IF (SELF ISTYPE WEAPON) SET #T 1\n"
      " IF (A ISELEMENT A) SET #X 1\n SETOBJECTTYPE -R WEAPON\n IF (SELF ISTYPE WEAPON) SET #U 1\n}",
      nullptr, "#C=1;#I=1;#T=1", "INIT"},
+    {"each comparison at its edge, as numbers and as text",
+     "ON INIT {\n IF (2 > 1) SET #A 1\n IF (1 > 1) SET #B 1\n IF (1 >= 1) SET #C 1\n"
+     " IF (0 >= 1) SET #D 1\n IF (1 <= 1) SET #E 1\n IF (2 <= 1) SET #F 1\n"
+     " IF (1 <> 2) SET #G 1\n IF (1 <> 1) SET #H 1\n IF (B > A) SET #I 1\n"
+     " IF (A >= B) SET #J 1\n IF (1 != 1) SET #K 1\n IF (2 != 1) SET #L 1\n"
+     " IF (1 < 1) SET #M 1\n IF (A <= A) SET #N 1\n}",
+     nullptr, "#A=1;#C=1;#E=1;#G=1;#I=1;#L=1;#N=1", "INIT"},
+    {"ISIN compares both sides without their quotes",
+     "ON INIT {\n SET \xA3T GOB\n IF (\xA3T ISIN \"GOBLIN\") SET #A 1\n"
+     " IF (\"GOB\" ISIN GOBLIN) SET #B 1\n IF (\xA3T ISIN \"GOAT\") SET #C 1\n}",
+     nullptr, "#A=1;#B=1;\xA3T=GOB", "INIT"},
+    {"SETGROUP -R removes one copy of a group given twice",
+     "ON INIT {\n SETGROUP DOOR\n SETGROUP DOOR\n SETGROUP -R door\n"
+     " IF (SELF ISGROUP DOOR) SET #G 1\n SETGROUP -R DOOR\n IF (SELF ISGROUP DOOR) SET #H 1\n}",
+     nullptr, "#G=1", "INIT"},
     {"no blanks around the operator: false", "ON INIT {\n SET #A 1\n IF (#A==1) SET #N 1\n}",
      nullptr, "#A=1", "INIT"},
     {"IF block then ELSE block, true",
@@ -116,6 +131,9 @@ const TRunCase RunCases[] = {
      "ON INIT {\n >>LOOP // again\n ++ #C\n IF (#C < 3) GOTO loop\n}", nullptr, "#C=3", "INIT"},
     {"RETURN without GOSUB ends the event", "ON INIT {\n RETURN\n SET #X 1\n}", nullptr, "",
      "INIT"},
+    {"GOSUB to a missing label ends the event and pushes nothing: a later RETURN fails",
+     "ON INIT {\n GOSUB NOWHERE\n SET #X 1\n}\nON INITEND {\n SET #E 1\n RETURN\n SET #Y 1\n}",
+     nullptr, "#E=1", "INITEND"},
     {"GOTO to a missing label ends the event",
      "ON INIT {\n GOTO NOWHERE\n SET #X 1\n}\nON INITEND {\n SET #E 1\n}", nullptr, "#E=1",
      "INITEND"},
@@ -202,6 +220,13 @@ const TSetCase SetCases[] = {
      "D 4\n INC \xA7X \xA7"
      "D",
      "\xA7X", "4"},
+    {"SET \xA7"
+     "D 4\n INC \xA7X \"\xA7"
+     "D\"\n MUL \xA7X \"\xA7"
+     "D\"\n DEC \xA7X \"\xA7"
+     "D\"\n DIV \xA7X \"\xA7"
+     "D\"",
+     "\xA7X", "3"}, // the number word without its quotes: (4 * 4 - 4) / 4
     {"++ \xA7"
      "C\n ++ \xA7"
      "C\n ++ \xA7"
@@ -309,7 +334,8 @@ protected:
         };
     }
     void TearDown() override { FindLevelObject = FSaved; }
-    TScriptObj& Object(const std::string& Name, const std::string& Text) {
+    TScriptObj& Object(const std::string& Name, const std::string& Text,
+                       const char* Action = "HOOK") {
         auto& s = Objects[Name];
         s = std::make_unique<TScriptObj>();
         s->FLevel = Level();
@@ -323,7 +349,7 @@ protected:
         m.FVertices.resize(1);
         m.FWorkVertices = m.FVertices;
         m.FActions.resize(1);
-        std::strcpy(m.FActions[0].Name, "HOOK");
+        std::strcpy(m.FActions[0].Name, Action);
         m.FLoaded = true;
         return *s;
     }
@@ -352,6 +378,34 @@ TEST_F(AttachTest, CycleEnds) {
     // Itself and a missing object: nothing.
     c.InitLevelObject();
     EXPECT_TRUE(c.FObj->FAttachments.empty());
+}
+
+// ATTACH object action1 SELF action2: action1 is the other model's point, action2 this one's.
+TEST_F(AttachTest, EachActionPointOnItsOwnModel) {
+    TScriptObj& host = Object("H", "ON INIT {\n ATTACH G GRIP SELF HAND\n}", "HAND");
+    TScriptObj& guest = Object("G", "ON INIT {\n}", "GRIP");
+    host.InitLevelObject();
+    ASSERT_EQ(host.FObj->FAttachments.size(), 1u);
+    const TObjetAttache& a = *host.FObj->FAttachments[0];
+    EXPECT_EQ(a.FScript, &guest);
+    EXPECT_EQ(a.FAttachedAction, "GRIP");
+    EXPECT_EQ(a.FHostAction, "HAND");
+    EXPECT_TRUE(guest.FObj->FAttached);
+}
+
+// A reset lets go of the models hanging at this one: each goes back to its own place.
+TEST_F(AttachTest, AResetLetsGoOfTheAttachedModels) {
+    TScriptObj& a = Object("A", "ON INIT {\n ATTACH B HOOK SELF HOOK\n}");
+    TScriptObj& b = Object("B", "ON INIT {\n}");
+    b.FPosition = {1, 2, 3};
+    a.InitLevelObject();
+    ASSERT_TRUE(b.FObj->FAttached);
+    b.FObj->FPivot = {};
+    a.Reset3DObject();
+    EXPECT_TRUE(a.FObj->FAttachments.empty());
+    EXPECT_FALSE(b.FObj->FAttached);
+    EXPECT_EQ(b.FObj->FHostScript, nullptr);
+    EXPECT_FLOAT_EQ(b.FObj->FPivot.y, 2);
 }
 
 } // namespace

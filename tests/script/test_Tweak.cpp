@@ -145,6 +145,39 @@ TEST_F(TweakTest, LowerCasePartIsASelectionName) {
     EXPECT_FLOAT_EQ(Script.FObj->FVertices[0].Position.y, -50 * WorldScale);
 }
 
+// Leggings: the boots' leg joint (vertex 2) lies 5 right and 20 lower than the body's, their
+// head joint (3) only 10 lower than the body's. Vertex 1 lands on the legs group's origin.
+TFtlModel boots() {
+    TFtlModel m;
+    m.Vertices = {{5, 10, 0}, {15, 80, 0}, {5, 20, 0}, {0, -90, 0}};
+    m.Textures = {std::string(Tex) + "boots.bmp"};
+    m.Faces = {{{0, 1, 2}, 0}};
+    m.Selections = {{"LEGGINGS", {0, 1, 2}}};
+    m.Actions = {{"HEAD2CHEST", 3}, {"CHEST2LEGGINGS", 2}};
+    return m;
+}
+
+TEST_F(TweakTest, LeggingsAlignOnTheLegJointAndReuseAVertexAtTheOldOrigin) {
+    Add("GAME\\M\\TWEAKS\\BOOTS.FTL", BuildFtl(boots()));
+    RunInit("TWEAK LEGS BOOTS");
+    const T3DObject& m = *Script.FObj;
+    ExpectConsistent();
+    // Kept 0..5 (the legs' joint 5 is shared with the chest), the boots 0..2 -> 6..8, moved
+    // by (-5, -20, 0).
+    ASSERT_EQ(m.VertexCount(), 9);
+    auto at = [&](int i) {
+        const TVector3& p = m.FVertices[size_t(i)].Position;
+        return std::vector<float>{p.x / WorldScale, p.y / WorldScale, p.z / WorldScale};
+    };
+    EXPECT_EQ(at(6), (std::vector<float>{0, -10, 0}));
+    EXPECT_EQ(at(7), (std::vector<float>{10, 60, 0}));
+    EXPECT_EQ(at(8), (std::vector<float>{0, 0, 0}));
+    // The legs group lost its origin (6) and has no match in the boots: the first vertex at
+    // the old origin's place serves, and nothing is appended.
+    EXPECT_EQ(m.FGroups[2].Indices, (std::vector<int32_t>{5}));
+    EXPECT_EQ(m.FGroups[2].Origin, 7);
+}
+
 struct TPartCase {
     const char* Line;
     int Reads;         // tweak file reads: one per Tweak call
@@ -236,6 +269,38 @@ TEST_F(TweakTest, ReplaceTextureMatchesUpperCaseOnly) {
 }
 
 // ---- the other model commands ----
+
+// Each model command on a model not yet loaded (a run whose first event is there loads none
+// by itself), with a further command after it on the same line.
+struct TModelLineCase {
+    const char* Line;
+    bool Loads; // the command loads the model first
+};
+
+const TModelLineCase ModelLineCases[] = {
+    {"USEMESH M", true},
+    {"SETSCALE 150", true},
+    {"SETTRANSPARENCY 40", true},
+    {"TWEAK SKIN HEAD X", false},
+    {"TWEAK HEAD HELMET", false},
+    {"LOADANIM WAIT A", false},
+    {"ATTACH X HOOK SELF HOOK", false},
+    {"SET #B 1", false},
+};
+
+class TweakModelLines : public TweakTest, public ::testing::WithParamInterface<TModelLineCase> {};
+
+TEST_P(TweakModelLines, LoadAndGoOn) {
+    const TModelLineCase& c = GetParam();
+    const std::string text = std::string("ON LOAD {\r\n ") + c.Line + " SET #A 1\r\n}\r\n";
+    Script.LoadScript(Add("M\\M.asl", text), nullptr, false, false);
+    ASSERT_FALSE(Script.FObj->FLoaded);
+    EXPECT_TRUE(Script.Run(-1, true));
+    EXPECT_EQ(Script.FObj->FLoaded, c.Loads);
+    EXPECT_EQ(Script.GetVariable("#A"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, TweakModelLines, ::testing::ValuesIn(ModelLineCases));
 
 TEST_F(TweakTest, ScaleTransparencyMeshAndAnimations) {
     Add("GAME\\M\\SUB\\OTHER.ftl", BuildFtl(helmet()));

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -189,6 +190,112 @@ TEST_F(HintTest, SoundPlaysFromMemory) {
     bad.SoundData = {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'};
     EXPECT_FALSE(CreateHint(bad, "\"bad\"", {0, 0}, &Player, Speaker));
     EXPECT_EQ(fntHint, nullptr);
+}
+
+// The pixels of line I's band of a text hint (3 + I line heights down, one line high, inside
+// the frame) that are not the tooltip background, from column X0 on.
+std::vector<QPoint> ink(const TfntHint& h, int I, int X0 = 1) {
+    const int lh = QFontMetrics(h.FFont).height();
+    const QColor bk = QToolTip::palette().color(QPalette::ToolTipBase);
+    std::vector<QPoint> v;
+    for (int y = 3 + I * lh; y < 3 + (I + 1) * lh && y < h.FBitmap.height() - 1; ++y)
+        for (int x = X0; x < h.FBitmap.width() - 1; ++x)
+            if (h.FBitmap.pixelColor(x, y) != bk) v.emplace_back(x, y - I * lh);
+    return v;
+}
+
+TEST_F(HintTest, TextLinesAreDrawnInTheirBands) {
+    TLinkPreview p;
+    p.Kind = TPreviewKind::Text;
+    p.Lines = {"abc", "", "abc", "abd"};
+    ASSERT_TRUE(CreateHint(p, "[t]", {0, 0}, &Player, Speaker));
+    const TfntHint& h = *fntHint;
+    const int adv = QFontMetrics(h.FFont).horizontalAdvance('M');
+    const std::vector<QPoint> first = ink(h, 0);
+    ASSERT_FALSE(first.empty()) << "no text drawn";
+    EXPECT_TRUE(ink(h, 1).empty()) << "an empty line draws nothing";
+    EXPECT_EQ(ink(h, 2), first) << "the same text one line height further down";
+    EXPECT_NE(ink(h, 3), first) << "each line draws its own text";
+    const QColor text = QToolTip::palette().color(QPalette::ToolTipText);
+    bool inked = false;
+    for (const QPoint& q : first) {
+        EXPECT_GE(q.x(), 3);
+        EXPECT_LE(q.x(), 3 + 3 * adv);
+        inked = inked || h.FBitmap.pixelColor(q) == text;
+    }
+    EXPECT_TRUE(inked) << "written in the tooltip's text colour";
+
+    // The part's line is drawn bold: the same words after "STRING1"/"STRING2" look alike
+    // while no part plays and differ while part 1 does.
+    TLinkPreview parts;
+    parts.Kind = TPreviewKind::Text;
+    parts.Lines = {"string1 abc", "string2 abc"};
+    ASSERT_TRUE(CreateHint(parts, "[p]", {0, 0}, &Player, Speaker));
+    const std::vector<QPoint> plain = ink(*fntHint, 0, 3 + 7 * adv);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(ink(*fntHint, 1, 3 + 7 * adv), plain);
+    fntHint->FPart = 1;
+    fntHint->DrawLines();
+    EXPECT_NE(ink(*fntHint, 0, 3 + 7 * adv), plain) << "part 1 bold";
+    EXPECT_EQ(ink(*fntHint, 1, 3 + 7 * adv), plain) << "part 2 not";
+}
+
+// Records the speech part shown by each paint of the window.
+class TPaintLog : public QObject {
+public:
+    std::vector<int> Parts;
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) Parts.push_back(static_cast<TfntHint*>(Object)->FPart);
+        return false;
+    }
+};
+
+TEST_F(HintTest, EveryNewSpeechPartIsRepainted) {
+    TLinkPreview p;
+    p.Kind = TPreviewKind::Text;
+    p.Lines = {"string=\"one\"", "string2=\"two\""};
+    p.Speech = {Speech("r.wav", 150), Speech("r2.wav", 150)};
+    TPaintLog log;
+    ASSERT_TRUE(CreateHint(p, "[r]", {0, 0}, &Player, Speaker));
+    fntHint->installEventFilter(&log);
+    ASSERT_TRUE(WaitFor([&] { return !fntHint->timerSon->isActive(); }));
+    // Speech part 2 is shown when the first file ends, and no part bold (3) after the last.
+    ASSERT_TRUE(WaitFor([&] { return !log.Parts.empty() && log.Parts.back() == 3; }))
+        << testing::PrintToString(log.Parts);
+    EXPECT_NE(std::find(log.Parts.begin(), log.Parts.end(), 2), log.Parts.end())
+        << testing::PrintToString(log.Parts);
+}
+
+// The player's file is deleted only when this window wrote it: a file the player holds
+// from elsewhere stays on disk, whether the hint plays speech files or a sound in memory.
+TEST_F(HintTest, AFileThePlayerHeldFromElsewhereStays) {
+    const std::string wav = BuildWav(ToneSamples(440, 100));
+    struct TRow {
+        const char* Name;
+        TPreviewKind Kind;
+    };
+    for (const TRow& r : {TRow{"speech", TPreviewKind::Text}, TRow{"sound", TPreviewKind::Sound}}) {
+        SCOPED_TRACE(r.Name);
+        TTempDir dir;
+        Player.FileName = dir.Write("mine.wav", wav).string();
+        Player.Open();
+        TLinkPreview p;
+        p.Kind = r.Kind;
+        if (r.Kind == TPreviewKind::Sound)
+            p.SoundData.assign(wav.begin(), wav.end());
+        else
+            p.Speech = {Speech("s.wav", 100)};
+        ASSERT_TRUE(CreateHint(p, "[s]", {0, 0}, &Player, Speaker));
+        EXPECT_TRUE(exists((dir.Path() / "mine.wav").string()));
+        if (r.Kind == TPreviewKind::Sound)
+            EXPECT_TRUE(Player.FromMemory());
+        else
+            EXPECT_EQ(Player.FileName, temp(1));
+        ASSERT_TRUE(WaitFor([&] { return !fntHint->timerSon->isActive(); }));
+        FreeHint();
+        EXPECT_TRUE(exists((dir.Path() / "mine.wav").string()));
+        EXPECT_FALSE(exists(temp(1))) << "the hint's own file is gone";
+    }
 }
 
 } // namespace

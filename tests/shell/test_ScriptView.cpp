@@ -79,6 +79,41 @@ TEST_F(ScriptViewTest, RowsAndGutter) {
     EXPECT_EQ(at(img, 2, 200), View.palette().color(QPalette::Base));
 }
 
+// The current line over a breakpoint shows the breakpoint's picture as a breakpoint row does,
+// with no code picture drawn over it.
+TEST_F(ScriptViewTest, CurrentBreakpointRowShowsTheBreakpointPictureAlone) {
+    Script.LineObject(1)->BreakPoint = true;
+    const QRect pictures(0, 16, 14, 16); // the breakpoint's and the code's places on row 1
+    const QImage breakpointRow = paint().copy(pictures);
+    Script.FCurLine = 1;
+    const QImage currentRow = paint().copy(pictures);
+    EXPECT_EQ(currentRow, breakpointRow);
+}
+
+// A selection over several rows, made from its end back to its start: the first row from
+// its column to the right edge, the rows between whole, the last row up to its column.
+TEST_F(ScriptViewTest, SelectionOverRowsPaintsFromTheFirstColumnToTheLast) {
+    const int w = View.ColumnWidth();
+    const int right = View.viewport()->width() - 1;
+    View.FSelActive = true;
+    View.FSelStartRow = 2; // "  // a comment" up to column 5
+    View.FSelStartCol = 5;
+    View.FSelEndRow = 0; // "ON MAIN {" from column 7
+    View.FSelEndCol = 7;
+    const QImage img = paint();
+    const QColor hl = View.palette().color(QPalette::Highlight);
+    const struct {
+        int Row, X;
+        bool Lit;
+    } cases[] = {
+        {0, 30 + 7 * w - 1, false}, {0, 30 + 7 * w, true}, {0, right, true},
+        {1, 30, true},              {1, right, true},      {2, 30, true},
+        {2, 30 + 5 * w - 1, true},  {2, 30 + 5 * w, false}, {2, right, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(at(img, c.Row, c.X) == hl, c.Lit) << "row " << c.Row << " x " << c.X;
+}
+
 TEST_F(ScriptViewTest, SelectionOnOneLinePaintsTheColumnsBetween) {
     const int w = View.ColumnWidth();
     View.FSelActive = true;
@@ -118,6 +153,40 @@ TEST_F(ScriptViewTest, PressesInTheGutterAndTheText) {
     doubleClick(View.viewport(), QPoint(60, 4));
     EXPECT_EQ(follow, 1);
     EXPECT_EQ(select, 1);
+}
+
+// A move with a button held drags the selection only when no word is selected; otherwise
+// (a word selected by a double-click, or no button) it hovers and shows the preview.
+TEST_F(ScriptViewTest, MovesDragOrHover) {
+    View.resize(400, 6 * TScriptView::RowHeight + 2 * View.frameWidth());
+    int hints = 0;
+    View.OnShowLinkHint = [&](int, int, QPoint) { ++hints; };
+    const QPoint to(30 + 2 + 6 * View.ColumnWidth() + 1, 16 + 4); // column 6 of row 1
+    const struct {
+        bool WordSelected;
+        Qt::MouseButtons Held;
+        bool Drags;
+    } cases[] = {
+        {false, Qt::LeftButton, true},
+        {false, Qt::RightButton, true},
+        {true, Qt::LeftButton, false},
+        {true, Qt::NoButton, false},
+        {false, Qt::NoButton, false},
+    };
+    for (const auto& c : cases) {
+        send(View.viewport(), QEvent::MouseButtonPress, QPoint(60, 4)); // row 0, column 3
+        View.FWordSelected = c.WordSelected;
+        hints = 0;
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), View.viewport()->mapToGlobal(QPointF(to)),
+                         Qt::NoButton, c.Held, {});
+        QApplication::sendEvent(View.viewport(), &move);
+        const std::string what =
+            std::string(c.WordSelected ? "word selected, " : "") + (c.Held ? "held" : "no button");
+        EXPECT_EQ(View.FSelActive, c.Drags) << what;
+        EXPECT_EQ(View.FSelEndRow, c.Drags ? 1 : 0) << what;
+        EXPECT_EQ(hints, c.Drags ? 0 : 1) << what;
+        send(View.viewport(), QEvent::MouseButtonRelease, to);
+    }
 }
 
 TEST_F(ScriptViewTest, RowsAtPointsAndScrolling) {

@@ -4,7 +4,10 @@
 #include "shell/u_Main.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
 
 TEST(Language, FromCfgIniWithoutFirstAndLastCharacter) {
     const std::pair<const char*, const char*> cases[] = {
@@ -28,6 +31,11 @@ TEST(Language, FromCfgIniWithoutFirstAndLastCharacter) {
     TTempDir otherCase; // the file name on disk in another case
     otherCase.Write("CFG.INI", "[LANGUAGE]\nstring=\"italiano\"\n");
     EXPECT_EQ(ReadGameLanguage(otherCase.Dir()), "italiano");
+    // No game folder: a cfg.ini in the current folder is not the game's.
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(otherCase.Path());
+    EXPECT_EQ(ReadGameLanguage(""), "");
+    fs::current_path(oldCwd);
 }
 
 TEST(Caption, TitleAndThisBuildsVersion) {

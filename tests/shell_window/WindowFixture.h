@@ -10,7 +10,10 @@
 #include "tests/support/WaitForPaint.h"
 
 #include <QDrag>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,7 +23,13 @@
 class TRecordingBox : public IMessageBox {
 public:
     void Show(const std::string& Text) override { Messages.push_back(Text); }
+    bool Ask(const std::string& Text) override {
+        Questions.push_back(Text);
+        return Answer;
+    }
     std::vector<std::string> Messages;
+    std::vector<std::string> Questions;
+    bool Answer = true; // what every question is answered
 };
 
 class TRecordingOpener : public IShellOpener {
@@ -31,6 +40,13 @@ public:
     }
     std::vector<std::string> Opened;
 };
+
+// The screen as X shows it, for a person to look at, into the folder VORKUL_SHOTS names.
+inline void KeepScreen(const char* Name) {
+    if (const char* dir = std::getenv("VORKUL_SHOTS"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + Name +
+                                                             ".png");
+}
 
 // The window with its reset steps recorded in order (each still does its work).
 class TTestWindow : public TfntVorkul {

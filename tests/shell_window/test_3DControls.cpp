@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -177,6 +178,15 @@ TEST_F(ControlsTest, InputMapsToCameraMoves) {
          {0, 0.1f, -2},
          {0, 0.1f, 0}},
         {"Home does nothing", [] { QTest::keyClick(pnlOgl, Qt::Key_Home); }, {0, 0, -2}, {0, 0, 0}},
+        {"drags on the panel while another page is in front do nothing",
+         [&] {
+             w.nbView->setCurrentIndex(pgInfo);
+             drag(p0, p0 + QPoint(-32, 16), Qt::LeftButton);
+             drag(p0, p0 + QPoint(-64, 64), Qt::MiddleButton);
+             w.nbView->setCurrentIndex(pg3D);
+         },
+         {0, 0, -2},
+         {0, 0, 0}},
     };
     for (const Case& c : cases) {
         Camera->LookAt({0, 0, -2}, {0, 0, 0}, {0, -1, 0});
@@ -204,15 +214,44 @@ TEST_F(ControlsTest, InputMapsToCameraMoves) {
     expectNear(Camera->FForward, f, "forward axis after two turns");
     EXPECT_NEAR(DotProduct(Camera->FRight, Camera->FForward), 0, 1e-5);
 
-    // The numpad moves the observer.
-    Camera->FObserverOffset[0] = Camera->FObserverOffset[1] = Camera->FObserverOffset[2] = 0;
-    for (Qt::Key k : {Qt::Key_1, Qt::Key_9, Qt::Key_9, Qt::Key_4, Qt::Key_6, Qt::Key_6, Qt::Key_8,
-                      Qt::Key_2, Qt::Key_2})
-        QTest::keyClick(pnlOgl, k, Qt::KeypadModifier);
-    QTest::keyClick(pnlOgl, Qt::Key_8); // not the keypad: nothing
-    EXPECT_EQ(Camera->FObserverOffset[0], 1);
-    EXPECT_EQ(Camera->FObserverOffset[1], 1);
-    EXPECT_EQ(Camera->FObserverOffset[2], 1);
+    // Each numpad key moves the observer along its own axis; the same digit off the keypad
+    // does nothing.
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        int Offset[3];
+    } pads[] = {
+        {Qt::Key_1, Qt::KeypadModifier, {0, 0, -1}}, {Qt::Key_9, Qt::KeypadModifier, {0, 0, 1}},
+        {Qt::Key_4, Qt::KeypadModifier, {-1, 0, 0}}, {Qt::Key_6, Qt::KeypadModifier, {1, 0, 0}},
+        {Qt::Key_8, Qt::KeypadModifier, {0, -1, 0}}, {Qt::Key_2, Qt::KeypadModifier, {0, 1, 0}},
+        {Qt::Key_5, Qt::KeypadModifier, {0, 0, 0}},  {Qt::Key_8, Qt::NoModifier, {0, 0, 0}},
+    };
+    for (const auto& c : pads) {
+        Camera->FObserverOffset[0] = Camera->FObserverOffset[1] = Camera->FObserverOffset[2] = 0;
+        QTest::keyClick(pnlOgl, c.Key, c.Mods);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(Camera->FObserverOffset[axis], c.Offset[axis])
+                << "key " << c.Key - Qt::Key_0 << (c.Mods ? " on the keypad" : "") << ", axis "
+                << axis;
+    }
+
+    // Page Up and Page Down move the camera and go on to the focused control; the arrows
+    // are the camera's alone.
+    struct TKeyCount : QObject {
+        int Keys = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            Keys += e->type() == QEvent::KeyPress;
+            return false;
+        }
+    } reached;
+    pnlOgl->installEventFilter(&reached);
+    for (const auto& [key, passedOn] :
+         {std::pair{Qt::Key_PageUp, true}, {Qt::Key_PageDown, true}, {Qt::Key_Up, false}}) {
+        reached.Keys = 0;
+        QTest::keyClick(pnlOgl, key);
+        EXPECT_EQ(reached.Keys, passedOn ? 1 : 0) << QKeySequence(key).toString().toStdString();
+    }
+    pnlOgl->removeEventFilter(&reached);
 
     // With the tree pressed last, arrows and the wheel leave the camera alone.
     Camera->LookAt({0, 0, -2}, {0, 0, 0}, {0, -1, 0});

@@ -11,6 +11,7 @@
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QPixmap>
@@ -230,6 +231,37 @@ TEST_F(WindowTest, SelectedModelIsFramedWhereverItIs) {
     const QImage figure = panelFrame();
     EXPECT_TRUE(near(figure.pixelColor(figure.width() / 2, 1), buttonFace()))
         << "the figure's head reaches the top edge";
+}
+
+// An idle camera on a shown model costs one frame a screen refresh (60 Hz when the screen does
+// not say): the loop goes on drawing, never faster, and the frame rate stays in the caption.
+TEST_F(WindowTest, IdleModelIsDrawnOncePerScreenRefresh) {
+    TTestWindow& w = Start();
+    const qreal hz = pnlOgl->screen()->refreshRate();
+    const double interval = 1000.0 / (hz > 0 ? hz : 60.0);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<double> swaps; // milliseconds
+    QObject::connect(pnlOgl, &QOpenGLWidget::frameSwapped, pnlOgl,
+                     [&] { swaps.push_back(clock.nsecsElapsed() / 1e6); });
+    w.SelectNode(Node(Crate));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    ASSERT_TRUE(WaitFor([&] { return swaps.size() >= 5; })) << "the loop draws";
+    swaps.clear();
+    constexpr size_t Frames = 40;
+    ASSERT_TRUE(WaitFor([&] { return swaps.size() > Frames; })) << swaps.size();
+    const double span = swaps[Frames] - swaps[0];
+    EXPECT_GE(span, Frames * interval * 0.9)
+        << Frames << " frames in " << span << " ms, one refresh " << interval << " ms";
+
+    // "<base> [<fps> fps]": the rate of the loop, at most the screen's.
+    ASSERT_TRUE(WaitFor([&] { return w.windowTitle().endsWith(" fps]"); }));
+    const QString title = w.windowTitle();
+    const int open = int(title.lastIndexOf(" ["));
+    bool number = false;
+    const int fps = title.mid(open + 2, title.size() - open - 7).toInt(&number);
+    EXPECT_TRUE(number && open > 0) << title.toStdString();
+    EXPECT_LE(fps, 1000.0 / interval * 1.1 + 2) << title.toStdString();
 }
 
 // The caption's base text is the window's: what the level drawing writes there is the caption

@@ -6,10 +6,14 @@
 #include "scene/u_OglView.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
+#include "tests/support/FtlFixture.h"
+#include "tests/support/PakFixture.h"
 #include "tests/support/ScriptFixture.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -235,17 +239,102 @@ TEST_F(EndlessRunTest, ATreeSelectionWaitsForTheRunsEnd) {
     EXPECT_EQ(w.ActivePage(), pgSound);
 }
 
-TEST_F(EndlessRunTest, ACloseWaitsForTheRunsEnd) {
+TEST_F(EndlessRunTest, ACloseEndsTheRunThenCloses) {
     TTestWindow& w = Start();
     TScriptObj& s = ShowEndless(w);
-    WhileRunning(
-        s, [&] { w.close(); },
-        [&] {
-            EXPECT_TRUE(w.isVisible());
-            w.imgF2Click();
-        });
+    // Closed once the loop has gone round; the window goes soon after, the run ended first.
+    QTimer poll;
+    QElapsedTimer sinceClose;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (sinceClose.isValid()) {
+            if (sinceClose.elapsed() > 3000) w.imgF2Click(); // a run left going never ends
+            return;
+        }
+        if (s.GetVariable("\xA7N").empty()) return;
+        sinceClose.start();
+        w.close();
+        EXPECT_TRUE(w.isVisible()); // not while the run is inside the window's code
+    });
+    poll.start(10);
     w.RunScript(-1);
+    poll.stop();
+    ASSERT_TRUE(sinceClose.isValid());
     EXPECT_TRUE(WaitFor([&] { return !w.isVisible(); }));
+    EXPECT_LT(sinceClose.elapsed(), 500);
+    EXPECT_TRUE(Box.Messages.empty());
+}
+
+// A double-click on a link while the run goes on follows nothing: the selection, the page
+// and the (empty) history stay as they were once the run has ended.
+TEST_F(EndlessRunTest, ALinkDuringARunIsRefused) {
+    TTestWindow& w = Start();
+    TScriptObj& s = ShowEndless(w);
+    TScriptView& v = *w.Memo;
+    TTreeNode* script = w.SelectedNode();
+    const int line = lineOf(s, "SPEAK -p [figure_welcome]");
+    ASSERT_GE(line, 0);
+    const int row = s.RowOfLine(line);
+    v.SetTopRow(std::max(0, row - 3));
+    QApplication::processEvents();
+    const size_t col = s.FLines[size_t(line)].Text.find("[figure_welcome]");
+    const QPoint at(TScriptView::TextLeft + int(col + 1) * v.ColumnWidth() + 2,
+                    (row - v.TopRow()) * TScriptView::RowHeight + 8);
+    QTimer poll;
+    bool clicked = false;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (clicked || s.GetVariable("\xA7N").empty()) return;
+        clicked = true;
+        QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(w.PredList().empty());
+        w.imgPauseClick();
+    });
+    poll.start(10);
+    EXPECT_TRUE(w.RunScript(-1));
+    poll.stop();
+    ASSERT_TRUE(clicked);
+    QApplication::processEvents();
+    EXPECT_EQ(w.SelectedNode(), script);
+    EXPECT_EQ(w.ActivePage(), pgScript);
+    EXPECT_TRUE(w.PredList().empty());
+    // Once the run is over the same double-click follows the link.
+    QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(w.ActivePage(), pgSound);
+    EXPECT_EQ(w.PredList().size(), 1u);
+}
+
+// A script whose model file is damaged (a face names a missing vertex) and which has no
+// start-up events, so that the run itself loads the model: F9 shows the error once, and the
+// debugger still serves the next script.
+TEST_F(DebuggerWindowTest, ADamagedModelEndsTheRunAndTheDebuggerGoesOn) {
+    TFtlModel bad = GridModel(1, 1);
+    bad.Faces[0].Vertex[2] = 40;
+    const std::vector<TPakFixtureEntry> entries = {
+        {"GRAPH\\obj3d\\interactive\\ITEMS\\broken\\broken.asl", "// nothing to run\r\n"},
+        {"GAME\\GRAPH\\obj3d\\interactive\\ITEMS\\broken\\broken.ftl", BuildFtl(bad)},
+    };
+    std::ofstream(Game.Folder / "broken.pak", std::ios::binary) << BuildPak(entries, Game.Key);
+    TTestWindow& w = Start();
+    w.SelectNode(Node("GRAPH\\obj3d\\interactive\\ITEMS\\broken\\broken.asl"));
+    const size_t shown = Box.Messages.size(); // showing the model may have said it already
+    Key(w, Qt::Key_F9);
+    ASSERT_EQ(Box.Messages.size(), shown + 1);
+    EXPECT_NE(Box.Messages.back().find("missing vertex"), std::string::npos) << Box.Messages.back();
+    EXPECT_EQ(w.PictureOf(w.imgF9), "imgF91");
+    EXPECT_EQ(w.PictureOf(w.imgPause), "imgPause3");
+    EXPECT_FALSE(w.ShownScript()->Running());
+    EXPECT_EQ(w.ShownScript()->FCurLine, -1);
+
+    // The sample figure's script: F9 runs it to the end, F8 then starts a step.
+    TScriptObj& s = Show(w);
+    Key(w, Qt::Key_F9);
+    EXPECT_EQ(s.GetVariable("\xA3TITLE"), "THE FIGURE");
+    EXPECT_EQ(s.FCurLine, -1);
+    Key(w, Qt::Key_F8);
+    EXPECT_GE(s.FCurLine, 0);
+    EXPECT_EQ(w.PictureOf(w.imgStep), "imgF81");
+    EXPECT_EQ(Box.Messages.size(), shown + 1);
+    QApplication::processEvents();
+    shot(w, "debugger-after-damaged-model");
 }
 
 } // namespace

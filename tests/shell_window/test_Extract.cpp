@@ -1,5 +1,5 @@
 // The tree's popup menu (Delete user file, Extract All data) and drag and drop.
-#include "WindowFixture.h"
+#include "FilesFixture.h"
 
 #include "archive/PKCmp.h"
 #include "archive/u_PakRead.h"
@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/qt/TempFolder.h"
 #include "shell/u_MainTree.h"
+#include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
 
 #include <QAction>
@@ -49,19 +50,6 @@ public:
     }
     std::string Chosen, Initial;
     std::vector<std::string> Captions;
-};
-
-class TRecordingTrash : public ITrash {
-public:
-    bool MoveToTrash(const std::string& File) override {
-        Trashed.push_back(File);
-        if (!Why.empty()) return false;
-        std::error_code ec;
-        return fs::remove(File, ec);
-    }
-    std::string LastError() const override { return Why; }
-    std::vector<std::string> Trashed;
-    std::string Why; // not empty: every move fails for this reason
 };
 
 void walkFiles(const TNodeList& list, std::vector<TTreeNode*>& out) {
@@ -200,26 +188,47 @@ TEST_F(ExtractTest, DeleteUserFileShowsOnlyForAFileWithALooseCopy) {
     }
 }
 
-TEST_F(ExtractTest, DeleteUserFileTrashesTheLooseCopyAndShowsTheArchiveCopy) {
+TEST_F(ExtractTest, DeleteUserFileAsksThenTrashesTheLooseCopyAndShowsTheArchiveCopy) {
+    const char* const lone = "Save\\lone.bmp"; // a picture that no archive holds
+    std::ofstream(Game.Folder / "Save" / "lone.bmp", std::ios::binary)
+        << BuildBmp24(2, 2, [](int, int) { return 0x808080u; });
     TTestWindow& w = Start();
     TTreeNode* n = Node(SampleEntry::Overridden);
     const auto loose = ResolveCaseless(ArxDir, SampleEntry::Overridden);
     ASSERT_TRUE(loose);
+    const std::string question = "Move " + loose->string() + " to the trash?";
     w.SelectNode(n);
     ASSERT_EQ(w.tvDirGetImageIndex(n), tiPakEntryOverridden);
+    // Answered no: the file stays and nothing is shown again.
+    Box.Answer = false;
     w.Calls.clear();
     w.mnuDeleteUserFileClick();
+    EXPECT_EQ(Box.Questions, std::vector<std::string>{question});
+    EXPECT_TRUE(Trash.Trashed.empty());
+    EXPECT_TRUE(fs::exists(*loose));
+    EXPECT_TRUE(w.Calls.empty());
+    // Answered yes.
+    Box.Answer = true;
+    Box.Questions.clear();
+    w.mnuDeleteUserFileClick();
+    EXPECT_EQ(Box.Questions, std::vector<std::string>{question});
     EXPECT_EQ(Trash.Trashed, std::vector<std::string>{loose->string()});
     EXPECT_EQ(w.tvDirGetImageIndex(n), tiPakEntry);
     EXPECT_FALSE(w.Calls.empty()); // the dispatch ran again
     EXPECT_TRUE(Box.Messages.empty());
 
-    // A file only on disk keeps its node.
-    TTreeNode* only = Node(SampleEntry::LooseOnly);
+    // A file only on disk keeps its node; showing it again fails, and the message names it.
+    TTreeNode* only = Node(lone);
     w.SelectNode(only);
+    ASSERT_EQ(w.ActivePage(), pgImage);
+    Box.Questions.clear();
     w.mnuDeleteUserFileClick();
+    ASSERT_EQ(Box.Questions.size(), 1u);
     EXPECT_EQ(Trash.Trashed.size(), 2u);
-    EXPECT_EQ(FindNodeExact(w.ArxTree(), SampleEntry::LooseOnly), only);
+    EXPECT_EQ(FindNodeExact(w.ArxTree(), lone), only);
+    EXPECT_EQ(Box.Messages, std::vector<std::string>{"Cannot open file \"" + std::string(lone) +
+                                                     "\". No such file or directory"});
+    EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo});
 }
 
 TEST_F(ExtractTest, DeleteUserFileThatCannotGoToTheTrashStaysAndTheUserIsTold) {

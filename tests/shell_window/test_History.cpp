@@ -1,6 +1,10 @@
 // The navigation history (Back and Forward) and the "Teleport to" menu on the real window.
 #include "WindowFixture.h"
 
+#include "script/u_Script.h"
+#include "script/u_ScriptView.h"
+#include "tests/support/ScriptFixture.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -142,6 +146,54 @@ TEST_F(HistoryTest, RestoringSetsTheStoredPageWithoutThePageChange) {
     EXPECT_EQ(w.ActivePage(), pgScript);
     EXPECT_EQ(w.PredList().size(), 1u); // restoring itself stores nothing and clears nothing
     EXPECT_TRUE(w.KeepHistory());
+}
+
+// A jump inside the shown script (a label link) and a few characters selected at its target:
+// Back returns to the first row without the selection, so a cut there takes nothing, and the
+// debugger's pictures follow the row it returns to.
+TEST_F(HistoryTest, BackLeavesTheSelectionAndUpdatesTheDebuggerPictures) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(SampleScript::Instance));
+    ASSERT_EQ(w.ActivePage(), pgScript);
+    TScriptObj& s = *w.ShownScript();
+    TScriptView& v = *w.Memo;
+    auto rowWith = [&](const std::string& Text) {
+        for (int r = 0; r < v.RowCount(); ++r)
+            if (s.FLines[size_t(s.LineOfRow(r))].Text.find(Text) != std::string::npos) return r;
+        return -1;
+    };
+    const int code = rowWith("SET \xA7life 35"), comment = rowWith("// Sample figure 0001");
+    ASSERT_GE(code, 0);
+    ASSERT_GE(comment, 0);
+    std::vector<std::string> before;
+    s.GetOwnLines(before);
+    v.SetSelectedRow(code);
+    w.UpdateDebugButtons();
+    ASSERT_EQ(w.PictureOf(w.imgF5), "imgF51");
+    w.PushPred();
+    v.SetSelectedRow(comment); // the jump
+    w.UpdateDebugButtons();
+    ASSERT_EQ(w.PictureOf(w.imgF5), "imgF53");
+    for (int i = 0; i < 4; ++i) QTest::keyClick(&v, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(v.FSelActive);
+
+    Back();
+    EXPECT_EQ(v.SelectedRow(), code);
+    EXPECT_FALSE(v.FSelActive);
+    EXPECT_FALSE(v.FWordSelected);
+    EXPECT_EQ(w.PictureOf(w.imgF5), "imgF51");
+    EXPECT_EQ(w.PictureOf(w.imgF6), "imgF61");
+    QTest::keyClick(&v, Qt::Key_X, Qt::ControlModifier);
+    std::vector<std::string> after;
+    s.GetOwnLines(after);
+    EXPECT_EQ(after, before); // no text lost on either row
+    EXPECT_EQ(v.SelectedRow(), code);
+
+    // Forward to the comment row: its "no code" pictures.
+    Forward();
+    EXPECT_EQ(v.SelectedRow(), comment);
+    EXPECT_EQ(w.PictureOf(w.imgF5), "imgF53");
+    EXPECT_EQ(w.PictureOf(w.imgF6), "imgF63");
 }
 
 TEST_F(HistoryTest, PushPredWithAFolderSelectedPushesNothing) {

@@ -3,6 +3,7 @@
 // chosen object's script to the Script page, its debugger and its links.
 #include "WindowFixture.h"
 
+#include "scene/u_Camera.h"
 #include "scene/u_Level.h"
 #include "scene/u_OglView.h"
 #include "script/u_Script.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +88,22 @@ protected:
         auto* o = dynamic_cast<TScriptObj*>(W.Level()->FindObject(Name));
         EXPECT_NE(o, nullptr) << Name;
         return o;
+    }
+    // Where the lantern's quoted name lies on the view showing the crate's script from its top.
+    QPoint LanternName(TTestWindow& W, TScriptObj& CrateScript) {
+        TScriptView& v = *W.Memo;
+        const int line = lineOf(CrateScript, "\"SAMPLE_LANTERN_0003\"");
+        const int row = CrateScript.RowOfLine(line);
+        EXPECT_GE(row, 0);
+        v.SetTopRow(0);
+        const size_t col = CrateScript.FLines[size_t(std::max(line, 0))].Text.find(Lantern);
+        return QPoint(TScriptView::TextLeft + int(col + 1) * v.ColumnWidth() + 2,
+                      (row - v.TopRow()) * TScriptView::RowHeight + 8);
+    }
+    // The camera half a unit in front of the object's place, as choosing it aims it.
+    void AimAt(TTestWindow& W, const TScriptObj& Object) {
+        const TVector3 p = W.Level()->FDlfObjects[size_t(Object.FLevelIndex)].Position;
+        Camera->LookAt({p.x, p.y, p.z - 0.5f}, p, {0, -1, 0});
     }
     // Chooses an object in the 3D page's list, as the user does.
     void Choose(TTestWindow& W, const char* Name) {
@@ -209,21 +227,67 @@ TEST_F(LevelScriptsTest, AQuotedObjectNameLinksToThatObject) {
     w.nbView->setCurrentIndex(pgScript);
     QApplication::processEvents();
     TScriptView& v = *w.Memo;
-    const int line = lineOf(*crate, "\"SAMPLE_LANTERN_0003\"");
-    ASSERT_GE(line, 0);
-    const int row = crate->RowOfLine(line);
-    ASSERT_GE(row, 0);
-    v.SetTopRow(0);
-    const size_t col = crate->FLines[size_t(line)].Text.find("SAMPLE_LANTERN_0003");
-    const QPoint at(TScriptView::TextLeft + int(col + 1) * v.ColumnWidth() + 2,
-                    (row - v.TopRow()) * TScriptView::RowHeight + 8);
-    QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, LanternName(w, *crate));
     EXPECT_EQ(w.ActivePage(), pg3D);
     EXPECT_EQ(w.cbObjLevel->currentText().toStdString(), Lantern);
     EXPECT_EQ(w.ShownScript(), lantern);
     EXPECT_EQ(w.Memo->Script(), lantern);
     EXPECT_TRUE(lantern->FObj->FSelected);
     EXPECT_FALSE(crate->FObj->FSelected);
+}
+
+// While the crate's script runs an endless loop, neither the object list nor a link in the
+// script changes the shown object, and no history entry is made; Pause then ends the run.
+TEST_F(LevelScriptsTest, DuringARunTheShownObjectStays) {
+    TTestWindow& w = StartLevel();
+    TScriptObj* crate = Object(w, Crate);
+    TScriptObj* lantern = Object(w, Lantern);
+    ASSERT_TRUE(crate && lantern);
+    Choose(w, Crate);
+    const int counter = lineOf(*crate, "INC \xA7runs 1");
+    ASSERT_GE(counter, 0);
+    crate->FLines[size_t(counter)].Text = "  >>SPIN INC \xA7runs 1 GOTO SPIN";
+    crate->FormatLine(counter, true);
+    w.nbView->setCurrentIndex(pgScript);
+    QApplication::processEvents();
+    TScriptView& v = *w.Memo;
+    const QPoint at = LanternName(w, *crate);
+
+    QTimer poll;
+    int ticks = 0;
+    bool tried = false;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (++ticks > 300) crate->ResetExecution(); // a run left going would never end
+        if (tried || crate->GetVariable("\xA7RUNS").empty()) return;
+        tried = true;
+        Choose(w, Lantern);
+        EXPECT_EQ(w.ShownScript(), crate);
+        EXPECT_EQ(w.cbObjLevel->currentText().toStdString(), Crate);
+        QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(w.ShownScript(), crate);
+        EXPECT_EQ(w.ActivePage(), pgScript);
+        EXPECT_TRUE(w.PredList().empty());
+        AimAt(w, *lantern);
+        EXPECT_TRUE(w.PickAt(pnlOgl->width() / 2, pnlOgl->height() / 2));
+        EXPECT_EQ(w.ShownScript(), crate);
+        w.imgPauseClick();
+    });
+    poll.start(10);
+    EXPECT_TRUE(w.RunScript(-1));
+    poll.stop();
+    EXPECT_TRUE(tried);
+    EXPECT_LE(ticks, 300); // Pause ended it
+    EXPECT_EQ(w.ShownScript(), crate);
+    EXPECT_EQ(crate->FCurLine, -1);
+    EXPECT_FALSE(crate->Running());
+    EXPECT_TRUE(crate->FObj->FSelected);
+    EXPECT_FALSE(lantern->FObj->FSelected);
+    EXPECT_TRUE(w.PredList().empty());
+    EXPECT_TRUE(Box.Messages.empty());
+    // The run over, the same pick chooses the lantern.
+    AimAt(w, *lantern);
+    EXPECT_TRUE(w.PickAt(pnlOgl->width() / 2, pnlOgl->height() / 2));
+    EXPECT_EQ(w.ShownScript(), lantern);
 }
 
 } // namespace

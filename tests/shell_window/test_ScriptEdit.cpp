@@ -1,7 +1,7 @@
 // The Script page as an editor in the real window: keys and typed characters, the
 // clipboard, the Goto menus and find, saving to a file and into the script's archive, which
 // is read again with the tree's expanded folders and selection kept.
-#include "WindowFixture.h"
+#include "FilesFixture.h"
 
 #include "archive/u_PakRead.h"
 #include "archive/u_PakWriter.h"
@@ -21,18 +21,6 @@
 #include <cstdlib>
 
 namespace {
-
-class TFakeSaveDialog : public ISaveDialog {
-public:
-    bool Execute(const TSaveDialogOptions& Options, std::string& FileName) override {
-        Asked.push_back(Options);
-        if (Answer.empty()) return false;
-        FileName = Answer;
-        return true;
-    }
-    std::string Answer;
-    std::vector<TSaveDialogOptions> Asked;
-};
 
 class TFakeQuery : public IInputQuery {
 public:
