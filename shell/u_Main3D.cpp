@@ -314,7 +314,7 @@ void TfntVorkul::popoMapsPopup() {
         if (name.empty()) continue;
         if (!NodeExists(FArxTree, name)) name = RemoveExt(name) + ".jpg";
         if (!NodeExists(FArxTree, name)) continue;
-        TTreeNode* node = FindNode(FArxTree, name);
+        TTreeNode* node = FindFileNode(FArxTree, name);
         const size_t dot = name.rfind('.');
         const std::string ext =
             UpperCase(dot == std::string::npos ? std::string() : name.substr(dot));
@@ -335,7 +335,7 @@ void TfntVorkul::popoMapsPopup() {
 
 void TfntVorkul::mnuPopoMapsClick(const std::string& Hint) {
     PushPred();
-    ProgramSelect(FindNode(FArxTree, Hint));
+    ProgramSelect(FindFileNode(FArxTree, Hint));
 }
 
 // ---- animations ----

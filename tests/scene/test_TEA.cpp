@@ -238,11 +238,17 @@ TEST_F(TeaTreeTest, FoldersInOrderAndAMissLeavesNoAnimation) {
     add("NPC", "walk.tea", 11);
     add("FIX_Inter", "WALK.TEA", 22);
     add("NPC", "run.tea", 33);
+    // A folder of the animation's name is no animation; a file of another extension listed
+    // before the requested one is passed over.
+    add("NPC", "sit.tea", 44);
+    Tree.Add(FindNodeExact(Tree, "GRAPH\\obj3d\\anims\\FIX_Inter"), "sit");
+    add("FIX_Inter", "nod.teo", 1);
+    add("FIX_Inter", "nod.tea", 55);
     struct Case {
         const char* file;
         int32_t frames; // 0: none
     };
-    const Case cases[] = {{"walk", 22}, {"Run.xyz", 33}, {"fly", 0}};
+    const Case cases[] = {{"walk", 22}, {"Run.xyz", 33}, {"fly", 0}, {"sit", 44}, {"nod", 55}};
     T3DObject m;
     for (const Case& c : cases) {
         m.LoadAnimation(c.file, Tree);
