@@ -365,6 +365,35 @@ TEST_F(TeaPlayback, PosesAtAndBetweenKeyFrames) {
     }
 }
 
+// Groups overlap in the game's models (the hand inside the arm): the last group turns first,
+// so a hand keeps its own turn about its wrist and then follows the arm.
+TEST(TeaGroupOrder, TheLastGroupTurnsFirst) {
+    TFtlModel model;
+    model.Vertices = {{0, 0, 0}, {128, 0, 0}, {128, 128, 0}};
+    model.Groups = {{"arm", 0, {1, 2}}, {"hand", 1, {2}}};
+    T3DObject m;
+    TMemoryStream s = streamOf(BuildFtl(model));
+    LoadFTL(s, m, "M.FTL");
+    m.PrepareMesh();
+    TTeaFixture tea;
+    tea.FrameCount = 20;
+    tea.GroupCount = 2;
+    tea.KeyFrames = {keyAt(0), keyAt(10)};
+    const float r = float(std::sqrt(0.5));
+    tea.KeyFrames[1].Groups.resize(2);
+    float* arm = tea.KeyFrames[1].Groups[0].Rotation; // 90 degrees about z
+    arm[0] = r, arm[3] = r;
+    float* hand = tea.KeyFrames[1].Groups[1].Rotation; // 90 degrees about x
+    hand[0] = r, hand[1] = r;
+    m.FAnimation = read(BuildTea(tea));
+    m.SetAnimating(true);
+    m.Animate(10);
+    // The hand first: vertex 2 goes from (1, 1, 0) to (1, 0, 1); then the arm turns both.
+    // (Arm first, the hand's turn about the moved wrist would leave it at (-1, 1, 0).)
+    expectNear(m.FWorkVertices[1].Position, {0, 1, 0}, "wrist");
+    expectNear(m.FWorkVertices[2].Position, {0, 1, 1}, "hand");
+}
+
 TEST_F(TeaPlayback, SameFramePosesOnceAndStepsWrap) {
     Model.Animate(10);
     Model.FWorkVertices[1].Position = {9, 9, 9};
