@@ -269,8 +269,13 @@ TTreeNode* FindNode(TArxTree& Tree, const std::string& Path) {
 }
 
 TTreeNode* FindFileNode(TArxTree& Tree, const std::string& Path) {
-    if (TTreeNode* exact = FindNodeExact(Tree, Path); exact && !exact->IsFolder()) return exact;
     TTreeNode* node = FindNode(Tree, Path);
+    // The blind walk reaches every path the exact one does unless a folder's name holds a
+    // dot, so a remembered miss answers without a walk (drawing asks for a missing texture
+    // in every frame).
+    const size_t bs = Path.rfind('\\');
+    if (!node && (bs == std::string::npos || Path.find('.') > bs)) return nullptr;
+    if (TTreeNode* exact = FindNodeExact(Tree, Path); exact && !exact->IsFolder()) return exact;
     if (!node || !node->IsFolder()) return node;
     // The blind match is a folder: a file of the same blind name beside it still answers.
     const std::string_view name(node->Text.data(), blindLength(node->Text));

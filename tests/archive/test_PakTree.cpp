@@ -102,6 +102,7 @@ TEST_F(PakTreeTest, MissIsRememberedUntilARealNodeReplacesIt) {
     EXPECT_EQ(FindNode(tree, "A\\B\\new.bmp"), nullptr);
     TTreeNode* added = tree.Add(b, "new.bmp", std::make_unique<TArxNode>());
     EXPECT_EQ(FindNode(tree, "A\\B\\new.bmp"), nullptr) << "the miss answers without a walk";
+    EXPECT_EQ(FindFileNode(tree, "A\\B\\new.bmp"), nullptr) << "so does the file lookup";
     PathIndex.Add("A\\B\\NEW", added);
     EXPECT_EQ(FindNode(tree, "a\\b\\NEW.jpg"), added);
     // A key that names a node keeps it.
