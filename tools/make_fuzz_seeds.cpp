@@ -78,6 +78,8 @@ void interpreterSeeds(const std::filesystem::path& dir) {
                        " LOADANIM WAIT W.TEA\r\n TIMER1 GOTO X\r\n}\r\n"
                        "ON INITEND { SETGROUP G IF (SELF ISGROUP G) INC \xA7" "A 2 }\r\n"),
         scriptSeed(GenerateScript(100, 5, true), GenerateScript(150, 6, false)),
+        // A mesh name whose first candidate, without its extension, is the folder GAME\G\k.
+        scriptSeed("", "ON LOAD {\r\n USEMESH \"K.TEO\"\r\n}\r\n"),
     };
     for (size_t i = 0; i < seeds.size(); ++i) put(dir, "seed" + std::to_string(i), seeds[i]);
 }
