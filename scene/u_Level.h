@@ -183,21 +183,62 @@ template <class T> using TFilledArray = std::vector<T, TDefaultInitAllocator<T>>
 struct TArx_Path : TArx_Path_Record {
     std::vector<TArx_Pathway> Pathways;
 };
-// A cell's polygons stay where the FTS body holds them (TArx_Level::FFtsBody); every
-// record before them is a multiple of 4 bytes long, so they are aligned as read.
-struct TArx_Scene_Info : TArx_Scene_Info_Record {
-    std::span<const TArx_Poly> Polys;
-    std::vector<int32_t> Anchors;
-};
+// A cell and a room record stay where the FTS body holds them (TArx_Level::FFtsBody), each
+// followed there by its lists; every record before them is a multiple of 4 bytes long, so
+// they are aligned as read. Each costs one pointer, whatever its counts claim.
 static_assert(alignof(TArx_Poly) <= 4 && sizeof(TArx_Scene_Header) % 4 == 0 &&
               sizeof(TArx_Texture) % 4 == 0 && sizeof(TArx_Scene_Info_Record) % 4 == 0 &&
-              sizeof(TArx_Poly) % 4 == 0);
+              sizeof(TArx_Poly) % 4 == 0 && sizeof(TArx_Room_Record) % 4 == 0);
+struct TArx_Scene_Info {
+    const TArx_Scene_Info_Record* Record = nullptr;
+    int32_t PolyCount() const { return Record ? Record->PolyCount : 0; }
+    int32_t AnchorCount() const { return Record ? Record->AnchorCount : 0; }
+    // The counts are those the reader checked against the body.
+    std::span<const TArx_Poly> Polys() const {
+        if (!Record) return {};
+        return {reinterpret_cast<const TArx_Poly*>(Record + 1), size_t(PolyCount())};
+    }
+    std::span<const int32_t> Anchors() const {
+        if (!Record) return {};
+        return {reinterpret_cast<const int32_t*>(Polys().data() + Polys().size()),
+                size_t(AnchorCount())};
+    }
+};
+// The cell grid, indexed [x][z] (one block, z running fastest).
+class TArx_Cells {
+public:
+    void Assign(size_t SizeX, size_t SizeZ) {
+        FCells.assign(SizeX * SizeZ, TArx_Scene_Info{});
+        FSizeX = SizeX;
+        FSizeZ = SizeZ;
+    }
+    std::span<TArx_Scene_Info> operator[](size_t X) { return {FCells.data() + X * FSizeZ, FSizeZ}; }
+    std::span<const TArx_Scene_Info> operator[](size_t X) const {
+        return {FCells.data() + X * FSizeZ, FSizeZ};
+    }
+    size_t size() const { return FSizeX; } // columns
+    size_t Depth() const { return FSizeZ; }
+    bool empty() const { return FCells.empty(); }
+    void clear() { *this = {}; }
+
+private:
+    std::vector<TArx_Scene_Info> FCells;
+    size_t FSizeX = 0, FSizeZ = 0;
+};
 struct TArx_Anchor_Data : TArx_Anchor_Record {
     std::vector<int32_t> Links;
 };
-struct TArx_Room : TArx_Room_Record {
-    std::vector<int32_t> PortalIndices;
-    std::vector<TArx_Poly_Ref> PolyRefs;
+struct TArx_Room {
+    const TArx_Room_Record* Record = nullptr;
+    int32_t PortalCount() const { return Record->PortalCount; }
+    int32_t PolyCount() const { return Record->PolyCount; }
+    std::span<const int32_t> PortalIndices() const {
+        return {reinterpret_cast<const int32_t*>(Record + 1), size_t(PortalCount())};
+    }
+    std::span<const TArx_Poly_Ref> PolyRefs() const {
+        return {reinterpret_cast<const TArx_Poly_Ref*>(PortalIndices().data() + PortalCount()),
+                size_t(PolyCount())};
+    }
 };
 
 // ---- rooms and portals ----
@@ -420,8 +461,8 @@ public:
     TArx_FTS_Header FFtsHeader{};
     TArx_Scene_Header FSceneHeader{};
     std::vector<TArx_Texture> FTextures;
-    std::vector<std::vector<TArx_Scene_Info>> FCells; // [x][z]
-    TByteBuffer FFtsBody; // the exploded FTS body, which holds the cells' polygons
+    TArx_Cells FCells; // [x][z]
+    TByteBuffer FFtsBody; // the exploded FTS body, which holds the cells and room records
     std::vector<TArx_Anchor_Data> FAnchors;
     std::vector<TArx_Portal> FPortalRecords;
     std::vector<TArx_Room> FRoomRecords;

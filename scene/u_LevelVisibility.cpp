@@ -179,7 +179,6 @@ void TArx_Level::ComputeVisibility() {
         p->FVisible = false;
     }
     if (!Camera) return;
-    if (FVisitStack.capacity() < FRooms.size() + 1) FVisitStack.reserve(FRooms.size() + 1);
     const TCamera& c = *Camera;
     for (auto& r : FRooms)
         if (InBoxRounded(c.FNearCenter, r->FMin, r->FMax) && r->FHasFaces)

@@ -6,6 +6,7 @@
 #include "scene/u_Level.h"
 #include "script/u_ScriptLevel.h"
 #include "tests/scene/LevelTest.h"
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/LevelFixture.h"
 #include "tests/support/TempDir.h"
@@ -443,8 +444,9 @@ TEST(LevelReading, RoomRecordsByTheirOwnCountsAndLeftOutWhenCut) {
     TArxTree tree;
     load(L, level, tree);
     ASSERT_EQ(level.FRoomRecords.size(), 4u);
-    EXPECT_EQ(level.FRoomRecords[2].PolyRefs.size(), 3u);
-    EXPECT_EQ(level.FRoomRecords[3].PortalIndices, std::vector<int32_t>{1});
+    EXPECT_EQ(level.FRoomRecords[2].PolyRefs().size(), 3u);
+    ASSERT_EQ(level.FRoomRecords[3].PortalIndices().size(), 1u);
+    EXPECT_EQ(level.FRoomRecords[3].PortalIndices()[0], 1);
     // Without the distance table and with the last record cut: the level still loads.
     L.RoomDistances = false;
     std::string body = BuildFtsBody(L);
@@ -550,6 +552,56 @@ TEST(LevelReading, AGridWithOneSizeZeroHasNoCellsWhateverTheOther) {
         EXPECT_TRUE(level.FLoaded) << x << " " << z;
         EXPECT_TRUE(level.FCells.empty());
         EXPECT_EQ(level.RoomCount(), 1);
+    }
+}
+
+TEST(LevelReading, ARoomCountOfMinusOneMeansNoRooms) {
+    TLevelFixture L = threeRooms();
+    L.RoomCount = -1; // every polygon's room is then beyond the count: all are dropped
+    TArx_Level level;
+    TArxTree tree;
+    load(L, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    EXPECT_EQ(level.RoomCount(), 0);
+    EXPECT_TRUE(level.FPortals.empty() && level.FPortalRecords.empty() &&
+                level.FRoomRecords.empty());
+    lookFrom({1, -1, 2}, {5, -1, 2});
+    level.ComputeVisibility();
+    EXPECT_TRUE(level.FVisibleRooms.empty());
+    Camera.reset();
+}
+
+TEST(LevelReading, CountsThatTheirBytesFillCostAFewTimesThoseBytes) {
+    // Each shape's counts are just filled by the body's bytes (empty room records of 32
+    // bytes, empty cells of 8); what the load holds at its peak stays a small multiple of
+    // the body, and the level loads.
+    struct Case {
+        const char* what;
+        TLevelFixture level;
+        size_t rooms, columns;
+    };
+    const Case cases[] = {
+        {"200,000 empty rooms", EmptyRoomsLevel(200000), 200000, 0},
+        {"a grid 800,000 cells wide", EmptyGridLevel(800000, 1), 1, 800000},
+        {"a grid 800,000 cells deep", EmptyGridLevel(1, 800000), 1, 1},
+    };
+    const TLevelFixture small;
+    TArxTree tree;
+    for (const Case& c : cases) {
+        const size_t body = BuildFtsBody(c.level).size();
+        TStreams s(BuildDlf(small), BuildLlf(small), BuildFts(c.level));
+        TArx_Level level;
+        size_t peak;
+        {
+            TAllocationWatch watch;
+            LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+            peak = watch.Peak();
+        }
+        ASSERT_TRUE(level.FLoaded) << c.what;
+        EXPECT_EQ(size_t(level.RoomCount()), c.rooms) << c.what;
+        EXPECT_EQ(level.FCells.size(), c.columns) << c.what;
+        EXPECT_LE(peak, 8 * body + (1 << 20)) << c.what << ": " << peak << " bytes for a body of "
+                                              << body;
     }
 }
 
