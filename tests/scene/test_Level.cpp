@@ -581,15 +581,17 @@ TEST(LevelReading, CountsThatTheirBytesFillCostAFewTimesThoseBytes) {
         size_t rooms, columns;
     };
     const Case cases[] = {
-        {"200,000 empty rooms", EmptyRoomsLevel(200000), 200000, 0},
-        {"a grid 800,000 cells wide", EmptyGridLevel(800000, 1), 1, 800000},
-        {"a grid 800,000 cells deep", EmptyGridLevel(1, 800000), 1, 1},
+        {"50,000 empty rooms", EmptyRoomsLevel(50000), 50000, 0},
+        {"a grid 200,000 cells wide", EmptyGridLevel(200000, 1), 1, 200000},
+        {"a grid 200,000 cells deep", EmptyGridLevel(1, 200000), 1, 1},
     };
     const TLevelFixture small;
     TArxTree tree;
     for (const Case& c : cases) {
-        const size_t body = BuildFtsBody(c.level).size();
-        TStreams s(BuildDlf(small), BuildLlf(small), BuildFts(c.level));
+        const std::string fts = BuildFts(c.level);
+        int32_t body;
+        std::memcpy(&body, &fts[FtsExplodedAt], 4);
+        TStreams s(BuildDlf(small), BuildLlf(small), fts);
         TArx_Level level;
         size_t peak;
         {
@@ -600,7 +602,7 @@ TEST(LevelReading, CountsThatTheirBytesFillCostAFewTimesThoseBytes) {
         ASSERT_TRUE(level.FLoaded) << c.what;
         EXPECT_EQ(size_t(level.RoomCount()), c.rooms) << c.what;
         EXPECT_EQ(level.FCells.size(), c.columns) << c.what;
-        EXPECT_LE(peak, 8 * body + (1 << 20)) << c.what << ": " << peak << " bytes for a body of "
+        EXPECT_LE(peak, 7 * size_t(body) + (1 << 18)) << c.what << ": " << peak << " bytes for a body of "
                                               << body;
     }
 }
