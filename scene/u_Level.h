@@ -379,6 +379,10 @@ extern float LastTransparency;
 bool InRangeRounded(float V, float Lo, float Hi);
 bool InBoxRounded(const TVector3& P, const TVector3& Min, const TVector3& Max);
 
+// A room where the visibility pass starts when the near plane's centre is P: one with faces
+// whose box holds P (to the hundredth).
+bool StartsVisibility(const TArxRoom& Room, const TVector3& P);
+
 // The steps of the visibility pass. ClipRaysToPortal cuts the six rays W + t R with the
 // portal's plane: H receives the hits (flag 1 in F) ahead of the misses, cut and sorted, and
 // the result is the number of hits. PointsTouchPortal: a hit lies in the portal's box, or a
@@ -494,6 +498,15 @@ private:
     void visitRoom(TArxRoom* Start, const TVector3* W, const TVector3* R);
     std::vector<TVisit> FVisitStack;
 };
+
+class TCamera;
+// The first view of a loaded level: the camera looks along +z with up (0, -1, 0), its target
+// one unit before the eye. It aims at the first DLF object (with none, at the scene position)
+// when its near plane's centre then lies in a room with faces; otherwise at the next DLF
+// object, in the file's order, that gives such a view; failing every one, its near plane's
+// centre stands at the centre of the first room with faces. A level without faces keeps the
+// first aim.
+void AimFirstView(TCamera& Camera, const TArx_Level& Level);
 
 // Selection records of a pick: Hits records (name count, smallest depth, largest depth,
 // names) in Buffer of Size entries. The first name of the record with the smallest depth

@@ -607,6 +607,76 @@ TEST(LevelReading, CountsThatTheirBytesFillCostAFewTimesThoseBytes) {
     }
 }
 
+TEST(LevelFirstView, TheFirstObjectThatGivesAViewThenTheFirstRoomWithFaces) {
+    // Room 0 has no faces; rooms 1 (x 0..4) and 2 (x 4..8) are boxes side by side, 3 high.
+    auto level = [](std::vector<TVector3> Objects, TVector3 Scene, bool Faces) {
+        TLevelFixture L;
+        L.GridX = 2, L.GridZ = 1;
+        L.Cells.resize(2);
+        L.Textures = {{1, "T1"}};
+        for (int16_t room : {1, 2}) {
+            const float x0 = float(room - 1) * 4, x1 = x0 + 4;
+            auto& p = L.Cells[size_t(room - 1)].Polys;
+            p.push_back(LevelQuad({x0, 0, 0}, {x1, 0, 0}, {x1, 0, 4}, {x0, 0, 4}, 1, room));
+            p.push_back(LevelQuad({x0, -3, 0}, {x1, -3, 0}, {x1, -3, 4}, {x0, -3, 4}, 1, room));
+        }
+        if (!Faces) L.Cells.clear();
+        L.RoomCount = 2;
+        L.Portals = {LevelPortal({4, 0, 1.5f}, {4, 0, 2.5f}, {4, -2, 2.5f}, {4, -2, 1.5f}, 1, 2)};
+        for (const TVector3& o : Objects) {
+            TLevelObject d;
+            d.Name = "GRAPH\\OBJ3D\\MARKER.TEO";
+            d.Position[0] = o.x * 128, d.Position[1] = o.y * 128, d.Position[2] = o.z * 128;
+            L.Objects.push_back(d);
+        }
+        L.ScenePosition[0] = Scene.x * 128, L.ScenePosition[1] = Scene.y * 128;
+        L.ScenePosition[2] = Scene.z * 128;
+        return L;
+    };
+    const TVector3 outside{-20, -1, 2}, inRoom1{2, -1, 2}, inRoom2{6, -1, 2};
+    const TVector3 room1Centre{2, -1.5f, 2};
+    struct Case {
+        const char* what;
+        TLevelFixture level;
+        TVector3 nearCentre; // where the near plane's centre ends up
+        bool sees;           // the view starts in a room
+    };
+    const float n = 0.9f; // the near plane's centre lies 0.9 before the target
+    const Case cases[] = {
+        {"the first object in a room", level({inRoom1, inRoom2}, {}, true),
+         {2, -1, 2 - n}, true},
+        {"the first two objects in no room, the third in room 2",
+         level({outside, {2, -1, 40}, inRoom2}, {}, true), {6, -1, 2 - n}, true},
+        {"no object in a room: the centre of the first room with faces",
+         level({outside, {2, -30, 2}}, {}, true), room1Centre, true},
+        {"no objects, the scene position in room 2", level({}, inRoom2, true), {6, -1, 2 - n},
+         true},
+        {"no objects, the scene position in no room", level({}, {-50, 0, 0}, true), room1Centre,
+         true},
+        {"no room has faces: the first object", level({outside, inRoom1}, {}, false),
+         {-20, -1, 2 - n}, false},
+    };
+    TArxTree tree;
+    for (const Case& c : cases) {
+        TArx_Level l;
+        load(c.level, l, tree);
+        ASSERT_TRUE(l.FLoaded) << c.what;
+        Camera = std::make_unique<TCamera>();
+        InitCamera(*Camera, 400, 300);
+        AimFirstView(*Camera, l);
+        EXPECT_NEAR(Camera->FNearCenter.x, c.nearCentre.x, 1e-4) << c.what;
+        EXPECT_NEAR(Camera->FNearCenter.y, c.nearCentre.y, 1e-4) << c.what;
+        EXPECT_NEAR(Camera->FNearCenter.z, c.nearCentre.z, 1e-4) << c.what;
+        // Looking along +z, up -y.
+        EXPECT_NEAR(Camera->FTarget.z - Camera->FEye.z, 1, 1e-5) << c.what;
+        EXPECT_EQ(Camera->FTarget.x, Camera->FEye.x) << c.what;
+        EXPECT_EQ(Camera->FUp, (TVector3{0, -1, 0})) << c.what;
+        l.ComputeVisibility();
+        EXPECT_EQ(!l.FVisibleRooms.empty(), c.sees) << c.what;
+    }
+    Camera.reset();
+}
+
 TEST(FirstOfMap, TheFirstValueOfAKeyStaysThroughGrowth) {
     TFirstOfMap<int32_t, uint32_t> m(2);
     const int32_t keys[] = {0, -1, 7, INT32_MIN, INT32_MAX, 64, 128};
