@@ -190,6 +190,69 @@ TEST(PortalVisibility, BoxTestComparesWholeHundredths) {
     EXPECT_TRUE(InRangeRounded(1e30f, 0, 1e30f));      // saturates
 }
 
+TEST(PortalVisibility, APortalTestedWithAWindow) {
+    // A portal of 1 x 1 in the plane z = 4 (x 1..2, y -2..-1), sorted corners C0 (1, -2),
+    // C1 (1, -1), C2 (2, -2), C3 (2, -1). Rays leave z = 0 straight ahead (+z: they hit) or
+    // backwards (-z: they miss).
+    TArxPortal portal;
+    const TVector3 corners[4] = {{2, -1, 4}, {1, -2, 4}, {2, -2, 4}, {1, -1, 4}};
+    std::copy(std::begin(corners), std::end(corners), portal.FCorners);
+    portal.ComputePlane();
+    struct TRay {
+        float x, y;
+        bool hits;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TRay> rays; // six
+        bool visible;
+        std::vector<TVector3> window; // H after the test, when visible
+    };
+    const TRay m1{5, 5, false}, m2{6, 6, false}, m3{7, 7, false}, m4{8, 8, false};
+    const std::vector<TVector3> whole = {{1, -2, 4},    {1, -1, 4}, {1.5f, -2, 4},
+                                         {1.5f, -1, 4}, {2, -2, 4}, {2, -1, 4}};
+    const Case cases[] = {
+        {"two hits beside the box, their middle inside: the whole portal",
+         {{0, -1.5f, true}, {3, -1.5f, true}, m1, m2, m3, m4}, true, whole},
+        {"two hits beside the box, their middle beside it too",
+         {{0, -1.5f, true}, {0.5f, -1.5f, true}, m1, m2, m3, m4}, false, {}},
+        {"three hits, one inside: the whole portal",
+         {{0, -1.5f, true}, {1.5f, -1.5f, true}, {3, 3, true}, m1, m2, m3}, true, whole},
+        {"four hits around the box: clamped, with the middles put at 2 and 3",
+         {{0.5f, -2.5f, true}, {0.5f, -0.5f, true}, {2.5f, -2.5f, true}, {2.5f, -0.5f, true}, m1,
+          m2},
+         true,
+         {{1, -2, 4}, {1, -1, 4}, {1.5f, -2, 4}, {1.5f, -1, 4}, {2, -2, 4}, {2, -1, 4}}},
+        {"six hits, some beyond the box: each clamped into it",
+         {{0, -1.5f, true}, {1.5f, -3, true}, {1.5f, -1.5f, true}, {1.5f, 0, true},
+          {3, -1.5f, true}, {1.2f, -1.2f, true}},
+         true,
+         {{1, -1.5f, 4}, {1.2f, -1.2f, 4}, {1.5f, -2, 4}, {1.5f, -1.5f, 4}, {1.5f, -1, 4},
+          {2, -1.5f, 4}}},
+        {"five hits: the sixth stays where its missing ray starts",
+         {{0, -1.5f, true}, {1.5f, -1.5f, true}, {3, -1.5f, true}, {1.5f, -3, true},
+          {1.5f, 0, true}, m1},
+         true,
+         {{1, -1.5f, 4}, {1.5f, -2, 4}, {1.5f, -1.5f, 4}, {1.5f, -1, 4}, {2, -1.5f, 4}, {5, 5, 0}}},
+    };
+    const TVector3 eye{1.5f, -1.5f, -1};
+    for (const Case& c : cases) {
+        TVector3 w[6], r[6], h[6], r2[6];
+        for (int k = 0; k < 6; ++k) {
+            w[k] = {c.rays[size_t(k)].x, c.rays[size_t(k)].y, 0};
+            r[k] = {0, 0, c.rays[size_t(k)].hits ? 1.0f : -1.0f};
+        }
+        portal.FVisible = false;
+        EXPECT_EQ(TestPortal(portal, w, r, eye, h, r2), c.visible) << c.what;
+        EXPECT_EQ(portal.FVisible, c.visible) << c.what;
+        for (size_t k = 0; k < c.window.size(); ++k) {
+            EXPECT_NEAR(h[k].x, c.window[k].x, 1e-5) << c.what << " point " << k;
+            EXPECT_NEAR(h[k].y, c.window[k].y, 1e-5) << c.what << " point " << k;
+            EXPECT_NEAR(h[k].z, c.window[k].z, 1e-5) << c.what << " point " << k;
+        }
+    }
+}
+
 // ---- reading ----
 
 namespace {
@@ -269,6 +332,10 @@ TEST(PortalVisibility, RoomsSeenThroughPortalsFromTheCamera) {
         {"A with the doorway behind", {3, -1, 2}, {0, -1, 2}, {0}, {false, false}},
         {"outside every room", {-10, -1, 2}, {0, -1, 2}, {}, {false, false}},
         {"in the faceless room's place", {0, 20, 0}, {1, 20, 0}, {}, {false, false}},
+        // The near plane's centre at (0, 0, 0): inside the faceless room's box (0, 0, 0) and
+        // on a corner of A's; only A starts the walk.
+        {"at the faceless room's box, on A's corner", {0, 0, -0.1f}, {0, 0, 4}, {0},
+         {false, false}},
     };
     for (const Case& c : cases) {
         lookFrom(c.eye, c.target);
@@ -277,6 +344,39 @@ TEST(PortalVisibility, RoomsSeenThroughPortalsFromTheCamera) {
         for (size_t i = 0; i < c.portals.size(); ++i)
             EXPECT_EQ(level.FPortals[i]->FVisible, c.portals[i]) << c.what << " portal " << i;
     }
+    Camera.reset();
+}
+
+TEST(PortalVisibility, APortalTestedFromOneRoomIsNotTestedAgainFromAnother) {
+    // From A the camera sees B through P1 straight ahead and C through P3 beside it. P2
+    // joins B and C off to the side: out of the window that P1 leaves, inside the one that
+    // P3 leaves. Tested (and not seen) from B, it is not tested again from C.
+    TLevelFixture L;
+    L.GridX = 3, L.GridZ = 1;
+    L.Cells.resize(3);
+    L.Textures = {{1, "T1"}};
+    auto box = [&](int cell, float x0, float x1, float z0, float z1, int16_t room) {
+        auto& p = L.Cells[size_t(cell)].Polys;
+        p.push_back(LevelQuad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, 1, room));
+        p.push_back(LevelQuad({x0, -3, z0}, {x1, -3, z0}, {x1, -3, z1}, {x0, -3, z1}, 1, room));
+    };
+    box(0, 0, 4, 0, 4, 0);  // A
+    box(1, 4, 10, 0, 3, 1); // B
+    box(2, 4, 10, 3, 6, 2); // C
+    L.RoomCount = 2;
+    L.Portals = {LevelPortal({4, 0, 1.5f}, {4, 0, 2.5f}, {4, -2, 2.5f}, {4, -2, 1.5f}, 0, 1),
+                 LevelPortal({7, 0, 3.2f}, {7, 0, 4}, {7, -2, 4}, {7, -2, 3.2f}, 1, 2),
+                 LevelPortal({4, 0, 2.6f}, {4, 0, 3.6f}, {4, -2, 3.6f}, {4, -2, 2.6f}, 0, 2)};
+    TArx_Level level;
+    TArxTree tree;
+    load(L, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    lookFrom({1, -1, 2}, {5, -1, 2});
+    level.ComputeVisibility();
+    EXPECT_EQ(VisibleRoomIndices(level), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(level.FPortals[0]->FVisible);
+    EXPECT_FALSE(level.FPortals[1]->FVisible);
+    EXPECT_TRUE(level.FPortals[2]->FVisible);
     Camera.reset();
 }
 
