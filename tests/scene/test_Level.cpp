@@ -119,6 +119,35 @@ TEST(RoomCompile, EachFaceOnceUnderTheFirstRecordOfItsTexture) {
     EXPECT_EQ(va.FVertices.size(), 11u);
 }
 
+TEST(RoomCompile, TransparentBatchesInTheOrderTheirValuesFirstOccur) {
+    // Neither ascending nor descending: 0.5, 1.5, -1 (then 0.5 again); triangles 2.5, 0.25.
+    TArx_Level level;
+    level.FTextures = {record(1, 7)};
+    TArxRoom room;
+    room.FLevel = &level;
+    room.FFaces = {face(7, true, 0.5f, 0),  face(7, true, 1.5f, 1),   face(7, true, -1, 2),
+                   face(7, true, 0.5f, 3),  face(7, false, 2.5f, 4),  face(7, false, 0.25f, 5)};
+    room.Compile();
+    struct Batch {
+        uint8_t kind;
+        float t;
+        std::vector<uint32_t> indices;
+    };
+    std::vector<uint32_t> halves = run(0, 4);
+    for (uint32_t i : run(12, 4)) halves.push_back(i);
+    const Batch expected[] = {{2, 0.5f, halves},       {2, 1.5f, run(4, 4)}, {2, -1, run(8, 4)},
+                              {4, 2.5f, run(16, 3)}, {4, 0.25f, run(19, 3)}};
+    const TVA& va = *room.FVA;
+    EXPECT_TRUE(va.FOpaqueBatches.empty());
+    ASSERT_EQ(va.FTransparentBatches.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const TFaceArray& b = *va.FTransparentBatches[i];
+        EXPECT_EQ(b.FKind, expected[i].kind) << i;
+        EXPECT_EQ(b.FTransparency, expected[i].t) << i;
+        EXPECT_EQ(indices(b), expected[i].indices) << i;
+    }
+}
+
 TEST(RoomCompile, ARoomWithoutFacesHasNoArraysAndAZeroBox) {
     TArx_Level level;
     TArxRoom room;
@@ -920,6 +949,10 @@ TEST(LevelObjects, VisibleObjectsDrawnHostsAndCarriersFirst) {
                 !level.FVisibleObjects[2]->FObj->FAttached);
     EXPECT_TRUE(level.FVisibleObjects[3]->FObj->FAttached &&
                 level.FVisibleObjects[4]->FObj->FAttached);
+    // Exactly the order of the exchange sort over plain, guest, carrier, host, carried (not
+    // a stable one, which would keep plain before host and guest before carried).
+    EXPECT_EQ(level.FVisibleObjects,
+              (std::vector<TScriptObjBase*>{carrier, host, plain, carried, guest}));
     carrier->FObj->FAttachments.clear();
     guest->FObj->FAttached = carried->FObj->FAttached = false;
     guest->FObj->FHostScript = carried->FObj->FHostScript = nullptr;
