@@ -125,7 +125,7 @@ bool TestPortal(TArxPortal& P, const TVector3* W, const TVector3* R, const TVect
 }
 
 bool StartsVisibility(const TArxRoom& Room, const TVector3& P) {
-    return InBoxRounded(P, Room.FMin, Room.FMax) && Room.FHasFaces;
+    return Room.FHasFaces && InBoxRounded(P, Room.FMin, Room.FMax);
 }
 
 void TArx_Level::visitRoom(TArxRoom* Start, const TVector3* W, const TVector3* R) {

@@ -48,6 +48,26 @@ std::vector<uint32_t> run(uint32_t From, uint32_t Count) {
     return r;
 }
 
+struct TBatchWant {
+    uint8_t kind;
+    float t;
+    uint32_t texture;
+    std::vector<uint32_t> indices;
+};
+
+void expectBatches(const std::vector<std::unique_ptr<TFaceArray>>& Got,
+                   const std::vector<TBatchWant>& Want, const char* What) {
+    ASSERT_EQ(Got.size(), Want.size()) << What;
+    for (size_t i = 0; i < Want.size(); ++i) {
+        const TFaceArray& b = *Got[i];
+        EXPECT_EQ(b.FKind, Want[i].kind) << What << " " << i;
+        EXPECT_EQ(b.FTransparency, Want[i].t) << What << " " << i;
+        EXPECT_EQ(b.FTexture, Want[i].texture) << What << " " << i;
+        EXPECT_EQ(b.FCount, int32_t(Want[i].indices.size())) << What << " " << i;
+        EXPECT_EQ(indices(b), Want[i].indices) << What << " " << i;
+    }
+}
+
 } // namespace
 
 TEST(RoomCompile, BatchesPerTextureOpaqueQuadsThenTrianglesThenTransparentByValue) {
@@ -70,32 +90,13 @@ TEST(RoomCompile, BatchesPerTextureOpaqueQuadsThenTrianglesThenTransparentByValu
     EXPECT_FALSE(va.FWideIndices);
     EXPECT_FLOAT_EQ(va.FVertices[0].X, 10); // the tex-7 quad
     EXPECT_FLOAT_EQ(va.FColoredVertices[0].X, 10);
-    struct Batch {
-        uint8_t kind;
-        float t;
-        uint32_t texture;
-        std::vector<uint32_t> indices;
-    };
     std::vector<uint32_t> halves = run(7, 4);
     for (uint32_t i : run(15, 4)) halves.push_back(i);
-    const Batch opaque[] = {{1, 0, 7, run(0, 4)}, {3, 0, 7, run(4, 3)}, {3, 0, 9, run(22, 3)}};
-    const Batch transparent[] = {
-        {2, 0.5f, 7, halves}, {2, 1.5f, 7, run(11, 4)}, {4, -1, 7, run(19, 3)}};
-    ASSERT_EQ(va.FOpaqueBatches.size(), std::size(opaque));
-    for (size_t i = 0; i < std::size(opaque); ++i) {
-        const TFaceArray& b = *va.FOpaqueBatches[i];
-        EXPECT_EQ(b.FKind, opaque[i].kind) << i;
-        EXPECT_EQ(b.FTexture, opaque[i].texture) << i;
-        EXPECT_EQ(b.FCount, int32_t(opaque[i].indices.size())) << i;
-        EXPECT_EQ(indices(b), opaque[i].indices) << i;
-    }
-    ASSERT_EQ(va.FTransparentBatches.size(), std::size(transparent));
-    for (size_t i = 0; i < std::size(transparent); ++i) {
-        const TFaceArray& b = *va.FTransparentBatches[i];
-        EXPECT_EQ(b.FKind, transparent[i].kind) << i;
-        EXPECT_EQ(b.FTransparency, transparent[i].t) << i;
-        EXPECT_EQ(indices(b), transparent[i].indices) << i;
-    }
+    expectBatches(va.FOpaqueBatches, {{1, 0, 7, run(0, 4)}, {3, 0, 7, run(4, 3)}, {3, 0, 9, run(22, 3)}},
+                  "opaque");
+    expectBatches(va.FTransparentBatches,
+                  {{2, 0.5f, 7, halves}, {2, 1.5f, 7, run(11, 4)}, {4, -1, 7, run(19, 3)}},
+                  "transparent");
     // The box holds the unmatched face as well.
     EXPECT_FLOAT_EQ(room.FMax.x, 83);
     EXPECT_FLOAT_EQ(room.FMin.y, -3);
@@ -128,24 +129,16 @@ TEST(RoomCompile, TransparentBatchesInTheOrderTheirValuesFirstOccur) {
     room.FFaces = {face(7, true, 0.5f, 0),  face(7, true, 1.5f, 1),   face(7, true, -1, 2),
                    face(7, true, 0.5f, 3),  face(7, false, 2.5f, 4),  face(7, false, 0.25f, 5)};
     room.Compile();
-    struct Batch {
-        uint8_t kind;
-        float t;
-        std::vector<uint32_t> indices;
-    };
     std::vector<uint32_t> halves = run(0, 4);
     for (uint32_t i : run(12, 4)) halves.push_back(i);
-    const Batch expected[] = {{2, 0.5f, halves},       {2, 1.5f, run(4, 4)}, {2, -1, run(8, 4)},
-                              {4, 2.5f, run(16, 3)}, {4, 0.25f, run(19, 3)}};
-    const TVA& va = *room.FVA;
-    EXPECT_TRUE(va.FOpaqueBatches.empty());
-    ASSERT_EQ(va.FTransparentBatches.size(), std::size(expected));
-    for (size_t i = 0; i < std::size(expected); ++i) {
-        const TFaceArray& b = *va.FTransparentBatches[i];
-        EXPECT_EQ(b.FKind, expected[i].kind) << i;
-        EXPECT_EQ(b.FTransparency, expected[i].t) << i;
-        EXPECT_EQ(indices(b), expected[i].indices) << i;
-    }
+    EXPECT_TRUE(room.FVA->FOpaqueBatches.empty());
+    expectBatches(room.FVA->FTransparentBatches,
+                  {{2, 0.5f, 7, halves},
+                   {2, 1.5f, 7, run(4, 4)},
+                   {2, -1, 7, run(8, 4)},
+                   {4, 2.5f, 7, run(16, 3)},
+                   {4, 0.25f, 7, run(19, 3)}},
+                  "transparent");
 }
 
 TEST(RoomCompile, ARoomWithoutFacesHasNoArraysAndAZeroBox) {
@@ -286,21 +279,24 @@ TEST(PortalVisibility, APortalTestedWithAWindow) {
 
 namespace {
 
+// Rooms of a floor and a ceiling over x0..x1, z0..z1, one cell each in a row, all of texture 1.
+struct TBox {
+    float x0, x1, z0, z1;
+    int16_t room;
+};
+TLevelFixture boxRooms(std::initializer_list<TBox> Boxes) {
+    TLevelFixture L;
+    L.GridX = int32_t(Boxes.size()), L.GridZ = 1;
+    L.Textures = {{1, "T1"}};
+    for (const TBox& b : Boxes)
+        FloorAndCeiling(L.Cells.emplace_back().Polys, b.x0, b.x1, b.z0, b.z1, b.room);
+    return L;
+}
+
 // Three rooms: A (x 0..4) and B (x 4..8) joined by a doorway in x = 4; C (z 4..8 beside B)
 // joined to B by a doorway in z = 4. D (room 3) has no faces.
 TLevelFixture threeRooms() {
-    TLevelFixture L;
-    L.GridX = 3, L.GridZ = 1;
-    L.Cells.resize(3);
-    L.Textures = {{1, "T1"}};
-    auto box = [&](int cell, float x0, float x1, float z0, float z1, int16_t room) {
-        auto& p = L.Cells[size_t(cell)].Polys;
-        p.push_back(LevelQuad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, 1, room));
-        p.push_back(LevelQuad({x0, -3, z0}, {x1, -3, z0}, {x1, -3, z1}, {x0, -3, z1}, 1, room));
-    };
-    box(0, 0, 4, 0, 4, 0);
-    box(1, 4, 8, 0, 4, 1);
-    box(2, 4, 8, 4, 8, 2);
+    TLevelFixture L = boxRooms({{0, 4, 0, 4, 0}, {4, 8, 0, 4, 1}, {4, 8, 4, 8, 2}});
     L.RoomCount = 3;
     L.Portals = {LevelPortal({4, 0, 1.5f}, {4, 0, 2.5f}, {4, -2, 2.5f}, {4, -2, 1.5f}, 0, 1),
                  LevelPortal({5.5f, 0, 4}, {6.5f, 0, 4}, {6.5f, -2, 4}, {5.5f, -2, 4}, 1, 2)};
@@ -319,8 +315,7 @@ struct TStreams {
 };
 
 void load(const TLevelFixture& L, TArx_Level& Level, TArxTree& Tree) {
-    TStreams s(L);
-    LoadArxLevel(s.Dlf, s.Llf, s.Fts, Level, Tree);
+    LoadFixtureLevel(L, Level, Tree);
 }
 
 void lookFrom(const TVector3& Eye, const TVector3& Target) {
@@ -380,18 +375,8 @@ TEST(PortalVisibility, APortalTestedFromOneRoomIsNotTestedAgainFromAnother) {
     // From A the camera sees B through P1 straight ahead and C through P3 beside it. P2
     // joins B and C off to the side: out of the window that P1 leaves, inside the one that
     // P3 leaves. Tested (and not seen) from B, it is not tested again from C.
-    TLevelFixture L;
-    L.GridX = 3, L.GridZ = 1;
-    L.Cells.resize(3);
-    L.Textures = {{1, "T1"}};
-    auto box = [&](int cell, float x0, float x1, float z0, float z1, int16_t room) {
-        auto& p = L.Cells[size_t(cell)].Polys;
-        p.push_back(LevelQuad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, 1, room));
-        p.push_back(LevelQuad({x0, -3, z0}, {x1, -3, z0}, {x1, -3, z1}, {x0, -3, z1}, 1, room));
-    };
-    box(0, 0, 4, 0, 4, 0);  // A
-    box(1, 4, 10, 0, 3, 1); // B
-    box(2, 4, 10, 3, 6, 2); // C
+    // A, B and C.
+    TLevelFixture L = boxRooms({{0, 4, 0, 4, 0}, {4, 10, 0, 3, 1}, {4, 10, 3, 6, 2}});
     L.RoomCount = 2;
     L.Portals = {LevelPortal({4, 0, 1.5f}, {4, 0, 2.5f}, {4, -2, 2.5f}, {4, -2, 1.5f}, 0, 1),
                  LevelPortal({7, 0, 3.2f}, {7, 0, 4}, {7, -2, 4}, {7, -2, 3.2f}, 1, 2),
@@ -739,16 +724,7 @@ TEST(LevelReading, CountsThatTheirBytesFillCostAFewTimesThoseBytes) {
 TEST(LevelFirstView, TheFirstObjectThatGivesAViewThenTheFirstRoomWithFaces) {
     // Room 0 has no faces; rooms 1 (x 0..4) and 2 (x 4..8) are boxes side by side, 3 high.
     auto level = [](std::vector<TVector3> Objects, TVector3 Scene, bool Faces) {
-        TLevelFixture L;
-        L.GridX = 2, L.GridZ = 1;
-        L.Cells.resize(2);
-        L.Textures = {{1, "T1"}};
-        for (int16_t room : {1, 2}) {
-            const float x0 = float(room - 1) * 4, x1 = x0 + 4;
-            auto& p = L.Cells[size_t(room - 1)].Polys;
-            p.push_back(LevelQuad({x0, 0, 0}, {x1, 0, 0}, {x1, 0, 4}, {x0, 0, 4}, 1, room));
-            p.push_back(LevelQuad({x0, -3, 0}, {x1, -3, 0}, {x1, -3, 4}, {x0, -3, 4}, 1, room));
-        }
+        TLevelFixture L = boxRooms({{0, 4, 0, 4, 1}, {4, 8, 0, 4, 2}});
         if (!Faces) L.Cells.clear();
         L.RoomCount = 2;
         L.Portals = {LevelPortal({4, 0, 1.5f}, {4, 0, 2.5f}, {4, -2, 2.5f}, {4, -2, 1.5f}, 1, 2)};

@@ -231,12 +231,9 @@ TEST(LevelDepth, APaneJustBehindAWallShowsOverIt) {
     p.push_back(LevelQuad({1, -1, 5.02f}, {3, -1, 5.02f}, {3, -2, 5.02f}, {1, -2, 5.02f}, 1, 0,
                           -0.6f)); // subtractive: black on the white wall
     L.Textures = {{1, "NONE"}}; // no picture: the faces are white
-    TMemoryStream dlf, llf, fts;
-    dlf.WriteString(BuildDlf(L)), llf.WriteString(BuildLlf(L)), fts.WriteString(BuildFts(L));
-    dlf.SetPosition(0), llf.SetPosition(0), fts.SetPosition(0);
     TArxTree tree;
     TArx_Level level;
-    LoadArxLevel(dlf, llf, fts, level, tree);
+    LoadFixtureLevel(L, level, tree);
     ASSERT_TRUE(level.FLoaded);
     TGLTarget t(64, 48);
     Camera->LookAt({2, -1.5f, 1}, {2, -1.5f, 5}, {0, -1, 0});
