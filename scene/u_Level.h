@@ -465,7 +465,7 @@ public:
     TArx_FTS_Header FFtsHeader{};
     TArx_Scene_Header FSceneHeader{};
     std::vector<TArx_Texture> FTextures;
-    TArx_Cells FCells; // [x][z]
+    TArx_Cells FCells;    // [x][z]
     TByteBuffer FFtsBody; // the exploded FTS body, which holds the cells and room records
     std::vector<TArx_Anchor_Data> FAnchors;
     std::vector<TArx_Portal> FPortalRecords;

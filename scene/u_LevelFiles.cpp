@@ -188,7 +188,8 @@ bool ReadFtsBody(TByteBuffer&& Body, TArx_Level& L) {
         doesNotFit("FTS cells");
     // A grid without cells (one size 0) keeps no columns either, nor is it walked: with one
     // size 0, the other may be any count.
-    if (h.GridSizeX > 0 && h.GridSizeZ > 0) L.FCells.Assign(size_t(h.GridSizeX), size_t(h.GridSizeZ));
+    if (h.GridSizeX > 0 && h.GridSizeZ > 0)
+        L.FCells.Assign(size_t(h.GridSizeX), size_t(h.GridSizeZ));
     for (int32_t z = 0; h.GridSizeX > 0 && z < h.GridSizeZ; ++z)
         for (int32_t x = 0; x < h.GridSizeX; ++x) {
             const auto* cell = reinterpret_cast<const TArx_Scene_Info_Record*>(r.Here());

@@ -92,8 +92,8 @@ TEST(RoomCompile, BatchesPerTextureOpaqueQuadsThenTrianglesThenTransparentByValu
     EXPECT_FLOAT_EQ(va.FColoredVertices[0].X, 10);
     std::vector<uint32_t> halves = run(7, 4);
     for (uint32_t i : run(15, 4)) halves.push_back(i);
-    expectBatches(va.FOpaqueBatches, {{1, 0, 7, run(0, 4)}, {3, 0, 7, run(4, 3)}, {3, 0, 9, run(22, 3)}},
-                  "opaque");
+    expectBatches(va.FOpaqueBatches,
+                  {{1, 0, 7, run(0, 4)}, {3, 0, 7, run(4, 3)}, {3, 0, 9, run(22, 3)}}, "opaque");
     expectBatches(va.FTransparentBatches,
                   {{2, 0.5f, 7, halves}, {2, 1.5f, 7, run(11, 4)}, {4, -1, 7, run(19, 3)}},
                   "transparent");
@@ -126,8 +126,8 @@ TEST(RoomCompile, TransparentBatchesInTheOrderTheirValuesFirstOccur) {
     level.FTextures = {record(1, 7)};
     TArxRoom room;
     room.FLevel = &level;
-    room.FFaces = {face(7, true, 0.5f, 0),  face(7, true, 1.5f, 1),   face(7, true, -1, 2),
-                   face(7, true, 0.5f, 3),  face(7, false, 2.5f, 4),  face(7, false, 0.25f, 5)};
+    room.FFaces = {face(7, true, 0.5f, 0), face(7, true, 1.5f, 1),  face(7, true, -1, 2),
+                   face(7, true, 0.5f, 3), face(7, false, 2.5f, 4), face(7, false, 0.25f, 5)};
     room.Compile();
     std::vector<uint32_t> halves = run(0, 4);
     for (uint32_t i : run(12, 4)) halves.push_back(i);
@@ -235,25 +235,47 @@ TEST(PortalVisibility, APortalTestedWithAWindow) {
                                          {1.5f, -1, 4}, {2, -2, 4}, {2, -1, 4}};
     const Case cases[] = {
         {"two hits beside the box, their middle inside: the whole portal",
-         {{0, -1.5f, true}, {3, -1.5f, true}, m1, m2, m3, m4}, true, whole},
+         {{0, -1.5f, true}, {3, -1.5f, true}, m1, m2, m3, m4},
+         true,
+         whole},
         {"two hits beside the box, their middle beside it too",
-         {{0, -1.5f, true}, {0.5f, -1.5f, true}, m1, m2, m3, m4}, false, {}},
+         {{0, -1.5f, true}, {0.5f, -1.5f, true}, m1, m2, m3, m4},
+         false,
+         {}},
         {"three hits, one inside: the whole portal",
-         {{0, -1.5f, true}, {1.5f, -1.5f, true}, {3, 3, true}, m1, m2, m3}, true, whole},
+         {{0, -1.5f, true}, {1.5f, -1.5f, true}, {3, 3, true}, m1, m2, m3},
+         true,
+         whole},
         {"four hits around the box: clamped, with the middles put at 2 and 3",
-         {{0.5f, -2.5f, true}, {0.5f, -0.5f, true}, {2.5f, -2.5f, true}, {2.5f, -0.5f, true}, m1,
+         {{0.5f, -2.5f, true},
+          {0.5f, -0.5f, true},
+          {2.5f, -2.5f, true},
+          {2.5f, -0.5f, true},
+          m1,
           m2},
          true,
          {{1, -2, 4}, {1, -1, 4}, {1.5f, -2, 4}, {1.5f, -1, 4}, {2, -2, 4}, {2, -1, 4}}},
         {"six hits, some beyond the box: each clamped into it",
-         {{0, -1.5f, true}, {1.5f, -3, true}, {1.5f, -1.5f, true}, {1.5f, 0, true},
-          {3, -1.5f, true}, {1.2f, -1.2f, true}},
+         {{0, -1.5f, true},
+          {1.5f, -3, true},
+          {1.5f, -1.5f, true},
+          {1.5f, 0, true},
+          {3, -1.5f, true},
+          {1.2f, -1.2f, true}},
          true,
-         {{1, -1.5f, 4}, {1.2f, -1.2f, 4}, {1.5f, -2, 4}, {1.5f, -1.5f, 4}, {1.5f, -1, 4},
+         {{1, -1.5f, 4},
+          {1.2f, -1.2f, 4},
+          {1.5f, -2, 4},
+          {1.5f, -1.5f, 4},
+          {1.5f, -1, 4},
           {2, -1.5f, 4}}},
         {"five hits: the sixth stays where its missing ray starts",
-         {{0, -1.5f, true}, {1.5f, -1.5f, true}, {3, -1.5f, true}, {1.5f, -3, true},
-          {1.5f, 0, true}, m1},
+         {{0, -1.5f, true},
+          {1.5f, -1.5f, true},
+          {3, -1.5f, true},
+          {1.5f, -3, true},
+          {1.5f, 0, true},
+          m1},
          true,
          {{1, -1.5f, 4}, {1.5f, -2, 4}, {1.5f, -1.5f, 4}, {1.5f, -1, 4}, {2, -1.5f, 4}, {5, 5, 0}}},
     };
@@ -358,7 +380,10 @@ TEST(PortalVisibility, RoomsSeenThroughPortalsFromTheCamera) {
         {"in the faceless room's place", {0, 20, 0}, {1, 20, 0}, {}, {false, false}},
         // The near plane's centre at (0, 0, 0): inside the faceless room's box (0, 0, 0) and
         // on a corner of A's; only A starts the walk.
-        {"at the faceless room's box, on A's corner", {0, 0, -0.1f}, {0, 0, 4}, {0},
+        {"at the faceless room's box, on A's corner",
+         {0, 0, -0.1f},
+         {0, 0, 4},
+         {0},
          {false, false}},
     };
     for (const Case& c : cases) {
@@ -716,8 +741,8 @@ TEST(LevelReading, CountsThatTheirBytesFillCostAFewTimesThoseBytes) {
         ASSERT_TRUE(level.FLoaded) << c.what;
         EXPECT_EQ(size_t(level.RoomCount()), c.rooms) << c.what;
         EXPECT_EQ(level.FCells.size(), c.columns) << c.what;
-        EXPECT_LE(peak, 7 * size_t(body) + (1 << 18)) << c.what << ": " << peak << " bytes for a body of "
-                                              << body;
+        EXPECT_LE(peak, 7 * size_t(body) + (1 << 18))
+            << c.what << ": " << peak << " bytes for a body of " << body;
     }
 }
 
@@ -748,18 +773,23 @@ TEST(LevelFirstView, TheFirstObjectThatGivesAViewThenTheFirstRoomWithFaces) {
     };
     const float n = 0.9f; // the near plane's centre lies 0.9 before the target
     const Case cases[] = {
-        {"the first object in a room", level({inRoom1, inRoom2}, {}, true),
-         {2, -1, 2 - n}, true},
+        {"the first object in a room", level({inRoom1, inRoom2}, {}, true), {2, -1, 2 - n}, true},
         {"the first two objects in no room, the third in room 2",
-         level({outside, {2, -1, 40}, inRoom2}, {}, true), {6, -1, 2 - n}, true},
+         level({outside, {2, -1, 40}, inRoom2}, {}, true),
+         {6, -1, 2 - n},
+         true},
         {"no object in a room: the centre of the first room with faces",
          level({outside, {2, -30, 2}}, {}, true), room1Centre, true},
-        {"no objects, the scene position in room 2", level({}, inRoom2, true), {6, -1, 2 - n},
+        {"no objects, the scene position in room 2",
+         level({}, inRoom2, true),
+         {6, -1, 2 - n},
          true},
         {"no objects, the scene position in no room", level({}, {-50, 0, 0}, true), room1Centre,
          true},
-        {"no room has faces: the first object", level({outside, inRoom1}, {}, false),
-         {-20, -1, 2 - n}, false},
+        {"no room has faces: the first object",
+         level({outside, inRoom1}, {}, false),
+         {-20, -1, 2 - n},
+         false},
     };
     TArxTree tree;
     for (const Case& c : cases) {

@@ -226,11 +226,11 @@ TEST(LevelDepth, APaneJustBehindAWallShowsOverIt) {
     TLevelFixture L;
     L.Cells.resize(1);
     auto& p = L.Cells[0].Polys;
-    p.push_back(LevelQuad({0, 0, 0}, {4, 0, 0}, {4, 0, 5}, {0, 0, 5}, 1, 0)); // floor
+    p.push_back(LevelQuad({0, 0, 0}, {4, 0, 0}, {4, 0, 5}, {0, 0, 5}, 1, 0));   // floor
     p.push_back(LevelQuad({0, 0, 5}, {4, 0, 5}, {4, -3, 5}, {0, -3, 5}, 1, 0)); // wall
     p.push_back(LevelQuad({1, -1, 5.02f}, {3, -1, 5.02f}, {3, -2, 5.02f}, {1, -2, 5.02f}, 1, 0,
                           -0.6f)); // subtractive: black on the white wall
-    L.Textures = {{1, "NONE"}}; // no picture: the faces are white
+    L.Textures = {{1, "NONE"}};    // no picture: the faces are white
     TArxTree tree;
     TArx_Level level;
     LoadFixtureLevel(L, level, tree);

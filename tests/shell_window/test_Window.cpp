@@ -99,7 +99,9 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
         {"GRAPH\\obj3d\\textures\\stone_disc.jpg", {pgInfo, pgImage}, pgImage, false},
         {"GRAPH\\obj3d\\textures\\torch_rle.tga", {pgInfo, pgImage}, pgImage, false},
         {SampleEntry::Script, {pgInfo, pgImage, pgScript}, pgScript, false}, // and its icon
-        {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl", {pgInfo, pgScript}, pgScript,
+        {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl",
+         {pgInfo, pgScript},
+         pgScript,
          false},
         {SampleScript::Instance, {pgInfo, pgScript, pg3D}, pgScript, false}, // and its model
         // A model adds the 3D page whatever its loading found.

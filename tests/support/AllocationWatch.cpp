@@ -88,9 +88,21 @@ void* operator new[](std::size_t Size) {
 }
 void* operator new(std::size_t Size, const std::nothrow_t&) noexcept { return watchedAlloc(Size); }
 void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return watchedAlloc(Size); }
-void operator delete(void* P) noexcept { watchedFree(P); }
-void operator delete(void* P, std::size_t) noexcept { watchedFree(P); }
-void operator delete[](void* P) noexcept { watchedFree(P); }
-void operator delete[](void* P, std::size_t) noexcept { watchedFree(P); }
-void operator delete(void* P, const std::nothrow_t&) noexcept { watchedFree(P); }
-void operator delete[](void* P, const std::nothrow_t&) noexcept { watchedFree(P); }
+void operator delete(void* P) noexcept {
+    watchedFree(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+    watchedFree(P);
+}
+void operator delete[](void* P) noexcept {
+    watchedFree(P);
+}
+void operator delete[](void* P, std::size_t) noexcept {
+    watchedFree(P);
+}
+void operator delete(void* P, const std::nothrow_t&) noexcept {
+    watchedFree(P);
+}
+void operator delete[](void* P, const std::nothrow_t&) noexcept {
+    watchedFree(P);
+}

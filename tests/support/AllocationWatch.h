@@ -1,8 +1,8 @@
 #pragma once
 // The largest single allocation through operator new while a watch is active, the sum of
-// them all and the most held at once: shows that a hostile header is turned away before its picture or table is
-// allocated, and how many buffers a picture costs on its way. A program that
-// uses it gets the replacement operator new of AllocationWatch.cpp (plain malloc).
+// them all and the most held at once: shows that a hostile header is turned away before its picture
+// or table is allocated, and how many buffers a picture costs on its way. A program that uses it
+// gets the replacement operator new of AllocationWatch.cpp (plain malloc).
 #include <cstddef>
 
 class TAllocationWatch {
