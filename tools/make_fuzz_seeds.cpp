@@ -175,6 +175,10 @@ void levelSeeds(const std::filesystem::path& dir) {
         put(d, "cut", std::string(1, '\0') + files[i][0].substr(0, files[i][0].size() * 2 / 3));
         put(d, "cutbody", std::string(1, '\1') + files[i][1].substr(0, files[i][1].size() / 2));
     }
+    // Counts that the bytes just fill: a million empty room records, four million empty cells
+    // in one row (each about 186 KB imploded, 32 MB exploded).
+    put(dir / "fts", "rooms", std::string(1, '\0') + BuildFts(EmptyRoomsLevel(1000000)));
+    put(dir / "fts", "grid", std::string(1, '\0') + BuildFts(EmptyGridLevel(4000000, 1)));
 }
 
 int main(int argc, char** argv) {
