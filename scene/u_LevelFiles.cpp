@@ -455,8 +455,8 @@ void makeObjects(TArx_Level& L, TArxTree& Tree) {
         if (!L.FObjectMaker) continue;
         const TLevelObjectNames n =
             LevelObjectNames(FieldName(o.Name, sizeof o.Name), o.Identifier);
-        TTreeNode* node = FindNode(Tree, n.Folder + n.Instance + "\\" + n.Script);
-        if (!node) node = FindNode(Tree, n.Folder + n.Script);
+        TTreeNode* node = FindFileNode(Tree, n.Folder + n.Instance + "\\" + n.Script);
+        if (!node) node = FindFileNode(Tree, n.Folder + n.Script);
         if (!node) continue; // no script: not a level object
         std::unique_ptr<TScriptObjBase> obj =
             L.FObjectMaker->MakeObject(L, int32_t(i), n.Instance, node, Tree);

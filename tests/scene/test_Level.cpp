@@ -871,6 +871,8 @@ TEST(LevelObjects, ScriptObjectsPlacedInRoomsWithTheirModels) {
             if (ch == '\\') ch = '/';
         if (p.ends_with(".asl")) game.Write(p, f.Bytes);
     }
+    // A folder named like the ghost's script is no script.
+    game.Write("GRAPH/OBJ3D/INTERACTIVE/ITEMS/GHOST/GHOST/notes.txt", "x");
     PathIndex.Reset();
     TArxTree tree;
     LoadPaks(game.Dir(), tree, {});
