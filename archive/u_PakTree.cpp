@@ -201,6 +201,12 @@ size_t extPos(const std::string& s) {
     return dot;
 }
 
+// The length of a node text's extension-blind form: up to its last dot.
+size_t blindLength(const std::string& text) {
+    const size_t dot = text.rfind('.');
+    return dot == std::string::npos ? text.size() : dot;
+}
+
 // Walks the tree along the components of a normalised path. With blind set, a node's
 // compared form loses its extension.
 TTreeNode* walk(TArxTree& tree, const std::string& path, bool blind) {
@@ -217,11 +223,7 @@ TTreeNode* walk(TArxTree& tree, const std::string& path, bool blind) {
         TTreeNode* found = nullptr;
         for (size_t i = size_t(current->Index); i < siblings.size(); ++i) {
             const std::string& text = siblings[i]->Text;
-            size_t len = text.size();
-            if (blind) {
-                size_t dot = text.rfind('.');
-                if (dot != std::string::npos) len = dot;
-            }
+            const size_t len = blind ? blindLength(text) : text.size();
             if (len != comp.size()) continue;
             bool same = true;
             for (size_t k = 0; k < len && same; ++k) same = UpperChar(text[k]) == comp[k];
@@ -264,4 +266,25 @@ TTreeNode* FindNode(TArxTree& Tree, const std::string& Path) {
     node = walk(Tree, key, true);
     PathIndex.Add(key, node);
     return node;
+}
+
+TTreeNode* FindFileNode(TArxTree& Tree, const std::string& Path) {
+    TTreeNode* node = FindNode(Tree, Path);
+    // The blind walk reaches every path the exact one does unless a folder's name holds a
+    // dot, so a remembered miss answers without a walk (drawing asks for a missing texture
+    // in every frame).
+    const size_t bs = Path.rfind('\\');
+    if (!node && (bs == std::string::npos || Path.find('.') > bs)) return nullptr;
+    if (TTreeNode* exact = FindNodeExact(Tree, Path); exact && !exact->IsFolder()) return exact;
+    if (!node || !node->IsFolder()) return node;
+    // The blind match is a folder: a file of the same blind name beside it still answers.
+    const std::string_view name(node->Text.data(), blindLength(node->Text));
+    for (TTreeNode* n : Tree.SiblingsOf(node)) {
+        if (n->IsFolder() || blindLength(n->Text) != name.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < name.size() && same; ++k)
+            same = UpperChar(n->Text[k]) == UpperChar(name[k]);
+        if (same) return n;
+    }
+    return nullptr;
 }

@@ -154,3 +154,7 @@ std::string FolderOf(const std::string& Path);
 TTreeNode* FindNode(TArxTree& Tree, const std::string& Path);
 TTreeNode* FindNodeExact(TArxTree& Tree, const std::string& Path);
 bool NodeExists(TArxTree& Tree, const std::string& Path);
+// The file a model, texture, animation, tweak or script lookup names: the node with Path's own
+// extension when the tree has one, else the extension-blind match; a folder is never the
+// answer (a file of the same blind name beside it is).
+TTreeNode* FindFileNode(TArxTree& Tree, const std::string& Path);

@@ -183,21 +183,62 @@ template <class T> using TFilledArray = std::vector<T, TDefaultInitAllocator<T>>
 struct TArx_Path : TArx_Path_Record {
     std::vector<TArx_Pathway> Pathways;
 };
-// A cell's polygons stay where the FTS body holds them (TArx_Level::FFtsBody); every
-// record before them is a multiple of 4 bytes long, so they are aligned as read.
-struct TArx_Scene_Info : TArx_Scene_Info_Record {
-    std::span<const TArx_Poly> Polys;
-    std::vector<int32_t> Anchors;
-};
+// A cell and a room record stay where the FTS body holds them (TArx_Level::FFtsBody), each
+// followed there by its lists; every record before them is a multiple of 4 bytes long, so
+// they are aligned as read. Each costs one pointer, whatever its counts claim.
 static_assert(alignof(TArx_Poly) <= 4 && sizeof(TArx_Scene_Header) % 4 == 0 &&
               sizeof(TArx_Texture) % 4 == 0 && sizeof(TArx_Scene_Info_Record) % 4 == 0 &&
-              sizeof(TArx_Poly) % 4 == 0);
+              sizeof(TArx_Poly) % 4 == 0 && sizeof(TArx_Room_Record) % 4 == 0);
+struct TArx_Scene_Info {
+    const TArx_Scene_Info_Record* Record = nullptr;
+    int32_t PolyCount() const { return Record ? Record->PolyCount : 0; }
+    int32_t AnchorCount() const { return Record ? Record->AnchorCount : 0; }
+    // The counts are those the reader checked against the body.
+    std::span<const TArx_Poly> Polys() const {
+        if (!Record) return {};
+        return {reinterpret_cast<const TArx_Poly*>(Record + 1), size_t(PolyCount())};
+    }
+    std::span<const int32_t> Anchors() const {
+        if (!Record) return {};
+        return {reinterpret_cast<const int32_t*>(Polys().data() + Polys().size()),
+                size_t(AnchorCount())};
+    }
+};
+// The cell grid, indexed [x][z] (one block, z running fastest).
+class TArx_Cells {
+public:
+    void Assign(size_t SizeX, size_t SizeZ) {
+        FCells.assign(SizeX * SizeZ, TArx_Scene_Info{});
+        FSizeX = SizeX;
+        FSizeZ = SizeZ;
+    }
+    std::span<TArx_Scene_Info> operator[](size_t X) { return {FCells.data() + X * FSizeZ, FSizeZ}; }
+    std::span<const TArx_Scene_Info> operator[](size_t X) const {
+        return {FCells.data() + X * FSizeZ, FSizeZ};
+    }
+    size_t size() const { return FSizeX; } // columns
+    size_t Depth() const { return FSizeZ; }
+    bool empty() const { return FCells.empty(); }
+    void clear() { *this = {}; }
+
+private:
+    std::vector<TArx_Scene_Info> FCells;
+    size_t FSizeX = 0, FSizeZ = 0;
+};
 struct TArx_Anchor_Data : TArx_Anchor_Record {
     std::vector<int32_t> Links;
 };
-struct TArx_Room : TArx_Room_Record {
-    std::vector<int32_t> PortalIndices;
-    std::vector<TArx_Poly_Ref> PolyRefs;
+struct TArx_Room {
+    const TArx_Room_Record* Record = nullptr;
+    int32_t PortalCount() const { return Record->PortalCount; }
+    int32_t PolyCount() const { return Record->PolyCount; }
+    std::span<const int32_t> PortalIndices() const {
+        return {reinterpret_cast<const int32_t*>(Record + 1), size_t(PortalCount())};
+    }
+    std::span<const TArx_Poly_Ref> PolyRefs() const {
+        return {reinterpret_cast<const TArx_Poly_Ref*>(PortalIndices().data() + PortalCount()),
+                size_t(PolyCount())};
+    }
 };
 
 // ---- rooms and portals ----
@@ -338,6 +379,10 @@ extern float LastTransparency;
 bool InRangeRounded(float V, float Lo, float Hi);
 bool InBoxRounded(const TVector3& P, const TVector3& Min, const TVector3& Max);
 
+// A room where the visibility pass starts when the near plane's centre is P: one with faces
+// whose box holds P (to the hundredth).
+bool StartsVisibility(const TArxRoom& Room, const TVector3& P);
+
 // The steps of the visibility pass. ClipRaysToPortal cuts the six rays W + t R with the
 // portal's plane: H receives the hits (flag 1 in F) ahead of the misses, cut and sorted, and
 // the result is the number of hits. PointsTouchPortal: a hit lies in the portal's box, or a
@@ -420,8 +465,8 @@ public:
     TArx_FTS_Header FFtsHeader{};
     TArx_Scene_Header FSceneHeader{};
     std::vector<TArx_Texture> FTextures;
-    std::vector<std::vector<TArx_Scene_Info>> FCells; // [x][z]
-    TByteBuffer FFtsBody; // the exploded FTS body, which holds the cells' polygons
+    TArx_Cells FCells;    // [x][z]
+    TByteBuffer FFtsBody; // the exploded FTS body, which holds the cells and room records
     std::vector<TArx_Anchor_Data> FAnchors;
     std::vector<TArx_Portal> FPortalRecords;
     std::vector<TArx_Room> FRoomRecords;
@@ -453,6 +498,15 @@ private:
     void visitRoom(TArxRoom* Start, const TVector3* W, const TVector3* R);
     std::vector<TVisit> FVisitStack;
 };
+
+class TCamera;
+// The first view of a loaded level: the camera looks along +z with up (0, -1, 0), its target
+// one unit before the eye. It aims at the first DLF object (with none, at the scene position)
+// when its near plane's centre then lies in a room with faces; otherwise at the next DLF
+// object, in the file's order, that gives such a view; failing every one, its near plane's
+// centre stands at the centre of the first room with faces. A level without faces keeps the
+// first aim.
+void AimFirstView(TCamera& Camera, const TArx_Level& Level);
 
 // Selection records of a pick: Hits records (name count, smallest depth, largest depth,
 // names) in Buffer of Size entries. The first name of the record with the smallest depth

@@ -34,12 +34,11 @@ void readArray(TBinReader& R, int64_t Count, std::vector<T, A>& List, const char
     if (Count) R.Bytes(List.data(), size_t(Count) * sizeof(T));
 }
 
-// The same without a copy: Count records of T where the reader stands.
-template <class T>
-void viewArray(TBinReader& R, int64_t Count, std::span<const T>& List, const char* What) {
-    if (Count < 0 || uint64_t(Count) > R.Remaining() / sizeof(T)) doesNotFit(What);
-    List = {reinterpret_cast<const T*>(R.Here()), size_t(Count)};
-    R.Skip(size_t(Count) * sizeof(T));
+// Passes over Count records of Size bytes where the reader stands; the count must fit the
+// bytes left.
+void skipRecords(TBinReader& R, int64_t Count, size_t Size, const char* What) {
+    if (Count < 0 || uint64_t(Count) > R.Remaining() / Size) doesNotFit(What);
+    R.Skip(size_t(Count) * Size);
 }
 
 template <class T> T readRecord(TBinReader& R, const char* What) {
@@ -177,8 +176,9 @@ bool ReadFtsBody(TByteBuffer&& Body, TArx_Level& L) {
     TBinReader r(L.FFtsBody.data(), L.FFtsBody.size());
     L.FSceneHeader = readRecord<TArx_Scene_Header>(r, "FTS scene header");
     const TArx_Scene_Header& h = L.FSceneHeader;
-    // Rooms 0 .. count; with more than one, a room record for each follows the cells.
-    if (h.RoomCount < 0 ||
+    // Rooms 0 .. count (a count of -1: none); with more than one, a room record for each
+    // follows the cells.
+    if (h.RoomCount < -1 ||
         (h.RoomCount > 0 && uint64_t(h.RoomCount) + 1 > r.Remaining() / sizeof(TArx_Room_Record)))
         doesNotFit("FTS rooms");
     readArray(r, h.TextureCount, L.FTextures, "FTS textures");
@@ -186,17 +186,17 @@ bool ReadFtsBody(TByteBuffer&& Body, TArx_Level& L) {
         uint64_t(h.GridSizeX) * uint64_t(h.GridSizeZ) >
             r.Remaining() / sizeof(TArx_Scene_Info_Record))
         doesNotFit("FTS cells");
-    // A grid without cells (one size 0) keeps no columns either.
+    // A grid without cells (one size 0) keeps no columns either, nor is it walked: with one
+    // size 0, the other may be any count.
     if (h.GridSizeX > 0 && h.GridSizeZ > 0)
-        L.FCells.assign(size_t(h.GridSizeX), std::vector<TArx_Scene_Info>(size_t(h.GridSizeZ)));
-    // Nor is it walked: with one size 0, the other may be any count.
+        L.FCells.Assign(size_t(h.GridSizeX), size_t(h.GridSizeZ));
     for (int32_t z = 0; h.GridSizeX > 0 && z < h.GridSizeZ; ++z)
         for (int32_t x = 0; x < h.GridSizeX; ++x) {
-            TArx_Scene_Info& c = L.FCells[size_t(x)][size_t(z)];
-            static_cast<TArx_Scene_Info_Record&>(c) =
-                readRecord<TArx_Scene_Info_Record>(r, "FTS cells");
-            if (c.PolyCount != 0) viewArray(r, c.PolyCount, c.Polys, "FTS polygons");
-            if (c.AnchorCount != 0) readArray(r, c.AnchorCount, c.Anchors, "FTS cell anchors");
+            const auto* cell = reinterpret_cast<const TArx_Scene_Info_Record*>(r.Here());
+            const TArx_Scene_Info_Record c = readRecord<TArx_Scene_Info_Record>(r, "FTS cells");
+            skipRecords(r, c.PolyCount, sizeof(TArx_Poly), "FTS polygons");
+            skipRecords(r, c.AnchorCount, 4, "FTS cell anchors");
+            L.FCells[size_t(x)][size_t(z)].Record = cell;
         }
     const int32_t anchors = h.AnchorCount;
     if (anchors < 0 || uint64_t(anchors) > r.Remaining() / sizeof(TArx_Anchor_Record))
@@ -211,20 +211,17 @@ bool ReadFtsBody(TByteBuffer&& Body, TArx_Level& L) {
     // Each room record is followed by its portal indices and its polygon references, both
     // by their own counts (rooms without portals store their references too). Records that
     // do not fit are left out.
-    L.FRoomRecords.reserve(size_t(h.RoomCount) + 1);
     for (int64_t i = 0; i <= h.RoomCount; ++i) {
         if (!r.Has(sizeof(TArx_Room_Record))) return false;
-        TArx_Room room;
-        static_cast<TArx_Room_Record&>(room) = r.Record<TArx_Room_Record>();
-        if (room.PortalCount < 0 || room.PolyCount < 0 ||
-            uint64_t(room.PortalCount) > r.Remaining() / 4)
+        const TArx_Room room{reinterpret_cast<const TArx_Room_Record*>(r.Here())};
+        r.Skip(sizeof(TArx_Room_Record));
+        if (room.PortalCount() < 0 || room.PolyCount() < 0 ||
+            uint64_t(room.PortalCount()) > r.Remaining() / 4)
             return false;
-        room.PortalIndices.resize(size_t(room.PortalCount));
-        r.Bytes(room.PortalIndices.data(), size_t(room.PortalCount) * 4);
-        if (uint64_t(room.PolyCount) > r.Remaining() / sizeof(TArx_Poly_Ref)) return false;
-        room.PolyRefs.resize(size_t(room.PolyCount));
-        r.Bytes(room.PolyRefs.data(), size_t(room.PolyCount) * sizeof(TArx_Poly_Ref));
-        L.FRoomRecords.push_back(std::move(room));
+        r.Skip(size_t(room.PortalCount()) * 4);
+        if (uint64_t(room.PolyCount()) > r.Remaining() / sizeof(TArx_Poly_Ref)) return false;
+        r.Skip(size_t(room.PolyCount()) * sizeof(TArx_Poly_Ref));
+        L.FRoomRecords.push_back(room);
     }
     // The room-distance table that follows is not needed here.
     return true;
@@ -313,22 +310,24 @@ void BuildRooms(TArx_Level& L, bool CompileEach) {
         size_t Room;
     };
     const size_t gx = L.FCells.size();
-    const size_t gz = gx ? L.FCells[0].size() : 0;
+    const size_t gz = L.FCells.Depth();
     // One pass over the polygons lists the ones kept with their rooms; the sort by room then
     // works on that short list.
     std::vector<TPolyRef> kept;
     {
         size_t polys = 0;
         for (size_t x = 0; x < gx; ++x)
-            for (size_t z = 0; z < gz; ++z) polys += L.FCells[x][z].Polys.size();
+            for (size_t z = 0; z < gz; ++z) polys += L.FCells[x][z].Polys().size();
         kept.reserve(polys);
     }
-    std::vector<size_t> start(L.FRooms.size() + 1, 0);
+    // A polygon names its room in 16 bits: rooms past 32767 never get faces.
+    const size_t faced = std::min(L.FRooms.size(), size_t(INT16_MAX) + 1);
+    std::vector<size_t> start(faced + 1, 0);
     {
         size_t color = 0;
         for (size_t z = 0; z < gz; ++z)
             for (size_t x = 0; x < gx; ++x)
-                for (const TArx_Poly& p : L.FCells[x][z].Polys) {
+                for (const TArx_Poly& p : L.FCells[x][z].Polys()) {
                     if (p.Room >= 0 && p.Room <= roomCount) {
                         kept.push_back({&p, color, size_t(p.Room)});
                         ++start[size_t(p.Room) + 1];
@@ -356,8 +355,9 @@ void BuildRooms(TArx_Level& L, bool CompileEach) {
     static const int quadOrder[4] = {0, 1, 3, 2};
     ParallelFor(L.FRooms.size(), [&](size_t r) {
         TArxRoom& room = *L.FRooms[r];
-        room.FFaces.reserve(start[r + 1] - start[r]);
-        for (size_t k = start[r]; k < start[r + 1]; ++k) {
+        const size_t from = r < faced ? start[r] : 0, to = r < faced ? start[r + 1] : 0;
+        room.FFaces.reserve(to - from);
+        for (size_t k = from; k < to; ++k) {
             const TArx_Poly& p = *refs[k].Poly;
             size_t color = refs[k].Color;
             const bool quad = (p.TypeFlags & 0x40) != 0;
@@ -455,8 +455,8 @@ void makeObjects(TArx_Level& L, TArxTree& Tree) {
         if (!L.FObjectMaker) continue;
         const TLevelObjectNames n =
             LevelObjectNames(FieldName(o.Name, sizeof o.Name), o.Identifier);
-        TTreeNode* node = FindNode(Tree, n.Folder + n.Instance + "\\" + n.Script);
-        if (!node) node = FindNode(Tree, n.Folder + n.Script);
+        TTreeNode* node = FindFileNode(Tree, n.Folder + n.Instance + "\\" + n.Script);
+        if (!node) node = FindFileNode(Tree, n.Folder + n.Script);
         if (!node) continue; // no script: not a level object
         std::unique_ptr<TScriptObjBase> obj =
             L.FObjectMaker->MakeObject(L, int32_t(i), n.Instance, node, Tree);

@@ -19,10 +19,9 @@ bool InBoxRounded(const TVector3& P, const TVector3& Min, const TVector3& Max) {
            InRangeRounded(P.z, Min.z, Max.z);
 }
 
-TArxRoom::TArxRoom() {
-    FObjects.reserve(64);
-    FPortals.reserve(64);
-}
+// The lists grow by what is put in them: a level may hold rooms by the million, most of
+// them empty.
+TArxRoom::TArxRoom() = default;
 
 TArxPortal::TArxPortal() {
     FRooms.reserve(2);

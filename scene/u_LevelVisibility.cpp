@@ -124,6 +124,10 @@ bool TestPortal(TArxPortal& P, const TVector3* W, const TVector3* R, const TVect
     return true;
 }
 
+bool StartsVisibility(const TArxRoom& Room, const TVector3& P) {
+    return Room.FHasFaces && InBoxRounded(P, Room.FMin, Room.FMax);
+}
+
 void TArx_Level::visitRoom(TArxRoom* Start, const TVector3* W, const TVector3* R) {
     if (!Start->FToVisit) return;
     const TVector3 eye = Camera->FEye;
@@ -179,11 +183,36 @@ void TArx_Level::ComputeVisibility() {
         p->FVisible = false;
     }
     if (!Camera) return;
-    if (FVisitStack.capacity() < FRooms.size() + 1) FVisitStack.reserve(FRooms.size() + 1);
     const TCamera& c = *Camera;
     for (auto& r : FRooms)
-        if (InBoxRounded(c.FNearCenter, r->FMin, r->FMax) && r->FHasFaces)
-            visitRoom(r.get(), c.FNearPoints, c.FRays);
+        if (StartsVisibility(*r, c.FNearCenter)) visitRoom(r.get(), c.FNearPoints, c.FRays);
     for (TArxRoom* r : FVisibleRooms)
         FVisibleObjects.insert(FVisibleObjects.end(), r->FObjects.begin(), r->FObjects.end());
+}
+
+void AimFirstView(TCamera& C, const TArx_Level& L) {
+    struct TChanged { // the camera stays marked changed, as after any LookAt
+        TCamera& Camera;
+        ~TChanged() { Camera.FDirty = true; }
+    } changed{C};
+    std::vector<const TArxRoom*> faced;
+    for (const auto& r : L.FRooms)
+        if (r->FHasFaces) faced.push_back(r.get());
+    auto aim = [&C, &faced](const TVector3& T) {
+        C.LookAt({T.x, T.y, T.z - 1}, T, {0, -1, 0});
+        C.UpdateFrustum();
+        for (const TArxRoom* r : faced)
+            if (StartsVisibility(*r, C.FNearCenter)) return true;
+        return false;
+    };
+    const bool objects = L.FDlfHeader.ObjectCount() != 0 && !L.FDlfObjects.empty();
+    const TVector3 first = objects ? L.FDlfObjects[0].Position : L.FSceneHeader.ScenePosition;
+    if (aim(first) || faced.empty()) return;
+    for (size_t i = 1; objects && i < L.FDlfObjects.size(); ++i)
+        if (aim(L.FDlfObjects[i].Position)) return;
+    TVector3 centre;
+    VecMiddle(faced[0]->FMin, faced[0]->FMax, centre);
+    const TVector3 eye{centre.x, centre.y, centre.z - C.FNear};
+    C.LookAt(eye, {eye.x, eye.y, eye.z + 1}, {0, -1, 0});
+    C.UpdateFrustum();
 }

@@ -147,7 +147,7 @@ void T3DObject::LoadAnimation(const std::string& FileName, TArxTree& Tree) {
     FKeyFrameCount = 0;
     TTreeNode* node = nullptr;
     for (const char* folder : TeaFolders)
-        if (!node) node = FindNode(Tree, folder + TeaFileName(FileName));
+        if (!node) node = FindFileNode(Tree, folder + TeaFileName(FileName));
     if (!node) return;
     FAnimationFile = FileName;
     TMemoryStream s;

@@ -29,7 +29,7 @@ uint32_t TTexProvider::GetTexture(const std::string& Name) {
                                [](const auto& e, const std::string& k) { return e.first < k; });
     if (it != FList.end() && it->first == key) return it->second;
     if (!FTree) return 0;
-    TTreeNode* node = FindNode(*FTree, key);
+    TTreeNode* node = FindFileNode(*FTree, Name);
     if (!node) return 0;
     uint32_t texture = 0;
     try {

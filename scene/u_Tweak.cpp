@@ -68,9 +68,8 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         cached->SetPosition(0);
     } else {
         if (!Tree) return;
-        TTreeNode* node = FindNodeExact(*Tree, path);
-        if (!node || node->IsFolder()) node = FindNode(*Tree, path);
-        if (!node || node->IsFolder()) return; // no tweak file: the model stays as it is
+        TTreeNode* node = FindFileNode(*Tree, path);
+        if (!node) return; // no tweak file: the model stays as it is
         if (Cache) {
             auto read = std::make_unique<TMemoryStream>();
             TweakNodeReader(*read, node);

@@ -114,7 +114,7 @@ bool TScriptObj::LoadMesh() {
     TTreeNode* node = nullptr;
     std::string path;
     for (const std::string& p : MeshCandidates())
-        if ((node = FindNode(*FTree, p))) {
+        if ((node = FindFileNode(*FTree, p))) {
             path = p;
             break;
         }

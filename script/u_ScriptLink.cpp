@@ -50,22 +50,6 @@ struct TFollow {
 
 } // namespace
 
-int FindLabelLine(const TScriptObj& Script, std::string_view Name) {
-    const std::string key = UpperCase(Name);
-    for (int i = 0; i < Script.LineCount(); ++i) {
-        std::string_view t = TrimView(Script.FLines[size_t(i)].Text);
-        const size_t comment = t.find("//");
-        if (comment != std::string_view::npos) t = TrimView(t.substr(0, comment));
-        const size_t mark = t.find(">>");
-        if (mark == std::string_view::npos) continue;
-        std::string_view rest = TrimView(t.substr(mark + 2));
-        size_t end = 0;
-        while (end < rest.size() && !IsBlank(rest[end])) ++end;
-        if (UpperCase(rest.substr(0, end)) == key) return i;
-    }
-    return -1;
-}
-
 bool SelectTreePath(TArxTree& Tree, const std::string& Path, bool* KeepHistory, ILinkHost& Host) {
     TTreeNode* node = Path.empty() ? nullptr : FindNodeExact(Tree, Path);
     if (!node || node->IsFolder()) return false;
@@ -112,19 +96,24 @@ bool FollowLink(TScriptObj& Script, int Line, int X, bool* KeepHistory,
             done = t.size() >= 2 && t.front() == '"' && f.object(inner(t));
             break;
         case lkLabel: {
-            const int line = FindLabelLine(Script, t);
-            if (line >= 0 && Script.FMemo) {
-                Host.ClearNext();
-                Host.PushPred();
-                int row = line;
-                if (LineToRow)
-                    row = size_t(line) < LineToRow->size() ? (*LineToRow)[size_t(line)] : -1;
-                Script.FMemo->SetSelectedRow(std::max(row, 0));
-                Script.FMemo->Repaint();
-                done = true;
-            } else {
+            // The label the run's GOTO would reach; one on a row that is not shown (a hidden
+            // inherited line) gives no jump.
+            const int line = Script.FindLabel(t);
+            if (line < 0) {
                 done = f.itemScript(clean);
+                break;
             }
+            int row = line;
+            if (LineToRow) {
+                row = size_t(line) < LineToRow->size() ? (*LineToRow)[size_t(line)] : -1;
+                if (Script.LineOfRow(row) != line) break; // a hidden line maps to another row
+            }
+            if (row < 0 || !Script.FMemo) break;
+            Host.ClearNext();
+            Host.PushPred();
+            Script.FMemo->SetSelectedRow(row);
+            Script.FMemo->Repaint();
+            done = true;
             break;
         }
         case lkLocalisation:
@@ -155,9 +144,9 @@ bool FollowLink(TScriptObj& Script, int Line, int X, bool* KeepHistory,
         }
         case lkMesh: {
             const std::string name = changeExt(inner(t), ".ftl");
+            // Without a model file the folder is empty: TWEAKS\name, then name alone.
             const std::string folder = FolderOf(ModelFile);
-            done = (!folder.empty() && f.path(folder + "TWEAKS\\" + name)) ||
-                   (!folder.empty() && f.path(RemoveLastDir(folder) + name));
+            done = f.path(folder + "TWEAKS\\" + name) || f.path(RemoveLastDir(folder) + name);
             break;
         }
         case lkAnimation: {

@@ -37,10 +37,6 @@ public:
     virtual ILevelLinks* LevelOf(const TScriptObj& Script) = 0;
 };
 
-// The line of the label Name: the first line whose text (trimmed, upper-cased, cut before
-// "//") holds ">>" and whose first word after it equals Name in upper case; -1 when none.
-int FindLabelLine(const TScriptObj& Script, std::string_view Name);
-
 // When the tree has Path (exact, extension included): empties the Forward list, records the
 // position, and selects the entry with *KeepHistory false for the time of the selection
 // (true again afterwards, also when it fails). False when the tree lacks it.

@@ -291,10 +291,7 @@ std::string TScriptObj::InheritedPath(const std::string& Path) {
 }
 
 TTreeNode* TScriptObj::FindInheritedNode(const std::string& Path) const {
-    if (!FTree || Path.empty()) return nullptr;
-    if (TTreeNode* exact = FindNodeExact(*FTree, Path); exact && !exact->IsFolder()) return exact;
-    TTreeNode* node = FindNode(*FTree, Path);
-    return node && !node->IsFolder() ? node : nullptr;
+    return FTree && !Path.empty() ? FindFileNode(*FTree, Path) : nullptr;
 }
 
 namespace {

@@ -315,7 +315,7 @@ void TfntVorkul::popoMapsPopup() {
         if (name.empty()) continue;
         if (!NodeExists(FArxTree, name)) name = RemoveExt(name) + ".jpg";
         if (!NodeExists(FArxTree, name)) continue;
-        TTreeNode* node = FindNode(FArxTree, name);
+        TTreeNode* node = FindFileNode(FArxTree, name);
         const size_t dot = name.rfind('.');
         const std::string ext =
             UpperCase(dot == std::string::npos ? std::string() : name.substr(dot));
@@ -336,7 +336,7 @@ void TfntVorkul::popoMapsPopup() {
 
 void TfntVorkul::mnuPopoMapsClick(const std::string& Hint) {
     PushPred();
-    ProgramSelect(FindNode(FArxTree, Hint));
+    ProgramSelect(FindFileNode(FArxTree, Hint));
 }
 
 // ---- animations ----

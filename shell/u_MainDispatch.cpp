@@ -252,10 +252,7 @@ void TfntVorkul::ShowLevel(TTreeNode* Node) {
     LoadArxLevel(dlfData, llfData, ftsData, *FLevel, FArxTree);
     FCaptionText = std::to_string(TickCount() - start) + " ms ";
     FillObjectList();
-    TVector3 target = FLevel->FSceneHeader.ScenePosition;
-    if (FLevel->FDlfHeader.ObjectCount() != 0 && !FLevel->FDlfObjects.empty())
-        target = FLevel->FDlfObjects[0].Position;
-    if (Camera) Camera->LookAt({target.x, target.y, target.z - 1}, target, {0, -1, 0});
+    if (Camera) AimFirstView(*Camera, *FLevel);
     if (pnlOgl) pnlOgl->RestartAnimation();
     FPageSet |= pmLevel;
     FDefaultPage = 5;

@@ -2,7 +2,7 @@
 # Installs the Debian packages the viewer, its tests and benchmarks need (only the missing ones).
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libtsan2
     qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
     libjpeg62-turbo-dev libsdl2-dev libsdl2-mixer-dev
     libgtest-dev libgmock-dev libbenchmark-dev libstorm-dev

@@ -78,6 +78,8 @@ void interpreterSeeds(const std::filesystem::path& dir) {
                        " LOADANIM WAIT W.TEA\r\n TIMER1 GOTO X\r\n}\r\n"
                        "ON INITEND { SETGROUP G IF (SELF ISGROUP G) INC \xA7" "A 2 }\r\n"),
         scriptSeed(GenerateScript(100, 5, true), GenerateScript(150, 6, false)),
+        // A mesh name whose first candidate, without its extension, is the folder GAME\G\k.
+        scriptSeed("", "ON LOAD {\r\n USEMESH \"K.TEO\"\r\n}\r\n"),
     };
     for (size_t i = 0; i < seeds.size(); ++i) put(dir, "seed" + std::to_string(i), seeds[i]);
 }
@@ -173,6 +175,10 @@ void levelSeeds(const std::filesystem::path& dir) {
         put(d, "cut", std::string(1, '\0') + files[i][0].substr(0, files[i][0].size() * 2 / 3));
         put(d, "cutbody", std::string(1, '\1') + files[i][1].substr(0, files[i][1].size() / 2));
     }
+    // Counts that the bytes just fill: a million empty room records, four million empty cells
+    // in one row (each about 186 KB imploded, 32 MB exploded).
+    put(dir / "fts", "rooms", std::string(1, '\0') + BuildFts(EmptyRoomsLevel(1000000)));
+    put(dir / "fts", "grid", std::string(1, '\0') + BuildFts(EmptyGridLevel(4000000, 1)));
 }
 
 int main(int argc, char** argv) {

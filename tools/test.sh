@@ -2,9 +2,18 @@
 # Installs what is missing, configures, builds and runs every test.
 #   tools/test.sh             normal build in build/
 #   tools/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   tools/test.sh --tsan      ThreadSanitizer build in build-tsan/ of the tests of the code that
+#                             starts threads (the parallel helper, level loading; no Qt)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
+if [ "${1:-}" = "--tsan" ]; then
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORKUL_TSAN=ON \
+        -DVORKUL_GUI=OFF -DVORKUL_BENCH=OFF
+    cmake --build build-tsan -j "$(nproc)" --target test_threads
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_threads
+    exit
+fi
 dir=build
 opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then

@@ -49,9 +49,11 @@ TEST_F(PakLoadTest, ArchivesAndLooseFilesMakeOneSortedTree) {
                           {"GRAPH\\OBJ3D\\notes.docx", "yes"},
                           {"GRAPH\\a.bmp", "BM"},
                           {"root.txt", "r"}});
-    WritePak("more.PAK", {{"graph\\obj3d\\box.ftl", "FTL2"}, {"Sfx\\ding.wav", "RIFF"}});
+    WritePak("more.PAK",
+             {{"graph\\obj3d\\box.ftl", "FTL2"}, {"Sfx\\ding.wav", "RIFF"}, {"Sfx\\x.jpg", "J"}});
     game.Write("graph/obj3d/BOX.FTL", "loose copy");         // overrides, adds no node
     game.Write("Graph/Loose/only.txt", "loose only");         // loose-only entry
+    game.Write("Sfx/x.bmp", "loose beside x.jpg");            // another entry: a node
     game.Write("top-level-file.txt", "never listed");
     game.Write("Graph/.hidden", "never listed");
     game.Write(".git/config", "never listed");
@@ -80,6 +82,9 @@ TEST_F(PakLoadTest, ArchivesAndLooseFilesMakeOneSortedTree) {
     EXPECT_EQ(only->Data->FPakFile, "");
     EXPECT_EQ(only->Data->FSize, 0);
     EXPECT_EQ(Node("top-level-file.txt"), nullptr);
+    ASSERT_NE(Node("Sfx\\x.bmp"), nullptr);
+    EXPECT_EQ(Node("Sfx\\x.bmp")->Data->FPakFile, "");
+    EXPECT_EQ(Node("Sfx\\x.jpg")->Data->FPakFile, Pak("more.PAK"));
     EXPECT_EQ(Node("GRAPH\\.hidden"), nullptr);
 
     EXPECT_TRUE(PathIndex.Sorted());

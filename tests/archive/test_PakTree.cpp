@@ -49,29 +49,45 @@ TEST(PakPaths, ExtensionOfLastComponentOnly) {
 }
 
 TEST_F(PakTreeTest, LookupTable) {
+    // Beside the fixture: a second x of another extension, a name with two dots, and a
+    // folder C with a file of the same blind name after it.
+    TTreeNode* xtga = tree.Add(b, "x.tga", std::make_unique<TArxNode>());
+    TTreeNode* tgz = tree.Add(b, "t.tar.gz", std::make_unique<TArxNode>());
+    TTreeNode* cdir = tree.Add(a, "C");
+    tree.Add(cdir, "inner.txt", std::make_unique<TArxNode>());
+    TTreeNode* cftl = tree.Add(a, "C.ftl", std::make_unique<TArxNode>());
     struct Case {
         const char* path;
         TTreeNode* blind; // FindNode
         TTreeNode* exact; // FindNodeExact
+        TTreeNode* file;  // FindFileNode
     };
     const Case cases[] = {
-        {"a\\b\\X.Bmp", x, x},
-        {"A\\B\\x.jpg", x, nullptr},
-        {"A\\B\\x", x, nullptr},
-        {"A\\B\\Y.JPG", y, y},
-        {"A\\\\B\\\\x.bmp", x, x},
-        {"A\\B\\", b, b},
-        {"\\A\\B\\x.bmp", nullptr, nullptr},
-        {"", a, a},
-        {"A\\B.C\\w.txt", nullptr, w}, // folder with a dot: only the exact walk sees it
-        {"A\\B\\nothere.bmp", nullptr, nullptr},
-        {"A\\B\\x.BMP\\deeper", nullptr, nullptr},
-        {"top", top, nullptr},
+        {"a\\b\\X.Bmp", x, x, x},
+        {"A\\B\\x.jpg", x, nullptr, x},
+        {"A\\B\\x", x, nullptr, x},
+        {"A\\B\\X.TGA", x, xtga, xtga}, // the requested extension wins
+        {"A\\B\\Y.JPG", y, y, y},
+        {"A\\\\B\\\\x.bmp", x, x, x},
+        {"A\\B\\", b, b, nullptr}, // a folder is no file
+        {"\\A\\B\\x.bmp", nullptr, nullptr, nullptr},
+        {"", a, a, nullptr},
+        {"A\\B.C\\w.txt", nullptr, w, w}, // folder with a dot: only the exact walk sees it
+        {"A\\B\\nothere.bmp", nullptr, nullptr, nullptr},
+        {"A\\B\\x.BMP\\deeper", nullptr, nullptr, nullptr},
+        {"top", top, nullptr, top},
+        // The blind form of a name ends at its last dot.
+        {"A\\B\\t.tar.bmp", tgz, nullptr, tgz},
+        {"A\\B\\t.bmp", nullptr, nullptr, nullptr},
+        // The blind match is the folder C; the file C.ftl beside it answers.
+        {"A\\C.teo", cdir, nullptr, cftl},
+        {"A\\C", cdir, cdir, cftl},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FindNode(tree, c.path), c.blind) << c.path;
         EXPECT_EQ(FindNodeExact(tree, c.path), c.exact) << c.path;
         EXPECT_EQ(NodeExists(tree, c.path), c.exact != nullptr) << c.path;
+        EXPECT_EQ(FindFileNode(tree, c.path), c.file) << c.path;
     }
 }
 
@@ -86,6 +102,7 @@ TEST_F(PakTreeTest, MissIsRememberedUntilARealNodeReplacesIt) {
     EXPECT_EQ(FindNode(tree, "A\\B\\new.bmp"), nullptr);
     TTreeNode* added = tree.Add(b, "new.bmp", std::make_unique<TArxNode>());
     EXPECT_EQ(FindNode(tree, "A\\B\\new.bmp"), nullptr) << "the miss answers without a walk";
+    EXPECT_EQ(FindFileNode(tree, "A\\B\\new.bmp"), nullptr) << "so does the file lookup";
     PathIndex.Add("A\\B\\NEW", added);
     EXPECT_EQ(FindNode(tree, "a\\b\\NEW.jpg"), added);
     // A key that names a node keeps it.

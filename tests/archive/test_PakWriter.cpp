@@ -39,9 +39,11 @@ std::map<std::string, std::string> StoredBytes(const std::string& PakFile) {
 
 // The data blocks fill offsets 4 to the table without gaps or overlaps.
 void ExpectContiguous(const TPakLayout& L) {
-    std::map<uint32_t, uint32_t> blocks;
-    for (const auto& [path, r] : Records(L))
-        if (r.FSize) blocks[uint32_t(r.FOffset)] = uint32_t(r.FSize);
+    std::map<uint32_t, uint32_t> blocks; // every record, also one of a name stored twice
+    for (size_t i = 0; i < L.Table.size(); i += 1 + size_t(L.Table[i].FCount))
+        for (size_t k = 1; k <= size_t(L.Table[i].FCount); ++k)
+            if (const TArxNode& r = L.Table[i + k]; r.FSize)
+                blocks[uint32_t(r.FOffset)] = uint32_t(r.FSize);
     uint32_t cursor = 4;
     for (const auto& [offset, size] : blocks) {
         EXPECT_EQ(offset, cursor);
@@ -183,6 +185,43 @@ TEST_F(PakWriterTest, ReplacesOrInsertsAndKeepsEveryOtherEntry) {
         auto expected = oldContents;
         expected[key] = content; // the tree shows the name as the archive stores it
         EXPECT_EQ(Contents(pak), expected);
+    }
+}
+
+// Archives other than the base one: folders stored in lower case (as the game's are), a
+// folder inside another one, a name stored twice in one folder.
+TEST_F(PakWriterTest, FindsFoldersWithoutCaseTheDeepestParentAndTheLastDuplicate) {
+    struct Case {
+        std::vector<TPakFixtureEntry> Entries;
+        const char* Entry;
+        const char* Table;                // after the write
+        std::vector<int32_t> Sizes;       // stored sizes of the records, in table order
+    } cases[] = {
+        {{{"graph\\obj\\a.ftl", "aaa"}},
+         "GRAPH\\OBJ\\new.ftl",
+         "graph\\obj\\(2) new.ftl a.ftl",
+         {7, 3}},
+        {{{"A\\a.txt", "aaa"}, {"A\\B\\b.txt", "bb"}},
+         "A\\B\\C\\c.txt",
+         "A\\(1) a.txt A\\B\\(1) b.txt A\\B\\C\\(1) c.txt",
+         {3, 2, 7}},
+        {{{"D\\x.txt", "first"}, {"D\\x.txt", "second!"}, {"D\\y.txt", "y"}},
+         "d\\X.TXT",
+         "D\\(3) x.txt x.txt y.txt",
+         {5, 7, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        const std::string pak = WritePak("other.pak", c.Entries);
+        Save("written", pak, c.Entry, false);
+        const TPakLayout l = ReadPakLayout(pak);
+        EXPECT_EQ(Render(l), c.Table);
+        std::vector<int32_t> sizes;
+        for (size_t i = 0; i < l.Table.size(); i += 1 + size_t(l.Table[i].FCount))
+            for (size_t k = 1; k <= size_t(l.Table[i].FCount); ++k)
+                sizes.push_back(l.Table[i + k].FSize);
+        EXPECT_EQ(sizes, c.Sizes);
+        ExpectContiguous(l);
     }
 }
 

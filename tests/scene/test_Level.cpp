@@ -6,6 +6,7 @@
 #include "scene/u_Level.h"
 #include "script/u_ScriptLevel.h"
 #include "tests/scene/LevelTest.h"
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/LevelFixture.h"
 #include "tests/support/TempDir.h"
@@ -47,6 +48,26 @@ std::vector<uint32_t> run(uint32_t From, uint32_t Count) {
     return r;
 }
 
+struct TBatchWant {
+    uint8_t kind;
+    float t;
+    uint32_t texture;
+    std::vector<uint32_t> indices;
+};
+
+void expectBatches(const std::vector<std::unique_ptr<TFaceArray>>& Got,
+                   const std::vector<TBatchWant>& Want, const char* What) {
+    ASSERT_EQ(Got.size(), Want.size()) << What;
+    for (size_t i = 0; i < Want.size(); ++i) {
+        const TFaceArray& b = *Got[i];
+        EXPECT_EQ(b.FKind, Want[i].kind) << What << " " << i;
+        EXPECT_EQ(b.FTransparency, Want[i].t) << What << " " << i;
+        EXPECT_EQ(b.FTexture, Want[i].texture) << What << " " << i;
+        EXPECT_EQ(b.FCount, int32_t(Want[i].indices.size())) << What << " " << i;
+        EXPECT_EQ(indices(b), Want[i].indices) << What << " " << i;
+    }
+}
+
 } // namespace
 
 TEST(RoomCompile, BatchesPerTextureOpaqueQuadsThenTrianglesThenTransparentByValue) {
@@ -69,32 +90,13 @@ TEST(RoomCompile, BatchesPerTextureOpaqueQuadsThenTrianglesThenTransparentByValu
     EXPECT_FALSE(va.FWideIndices);
     EXPECT_FLOAT_EQ(va.FVertices[0].X, 10); // the tex-7 quad
     EXPECT_FLOAT_EQ(va.FColoredVertices[0].X, 10);
-    struct Batch {
-        uint8_t kind;
-        float t;
-        uint32_t texture;
-        std::vector<uint32_t> indices;
-    };
     std::vector<uint32_t> halves = run(7, 4);
     for (uint32_t i : run(15, 4)) halves.push_back(i);
-    const Batch opaque[] = {{1, 0, 7, run(0, 4)}, {3, 0, 7, run(4, 3)}, {3, 0, 9, run(22, 3)}};
-    const Batch transparent[] = {
-        {2, 0.5f, 7, halves}, {2, 1.5f, 7, run(11, 4)}, {4, -1, 7, run(19, 3)}};
-    ASSERT_EQ(va.FOpaqueBatches.size(), std::size(opaque));
-    for (size_t i = 0; i < std::size(opaque); ++i) {
-        const TFaceArray& b = *va.FOpaqueBatches[i];
-        EXPECT_EQ(b.FKind, opaque[i].kind) << i;
-        EXPECT_EQ(b.FTexture, opaque[i].texture) << i;
-        EXPECT_EQ(b.FCount, int32_t(opaque[i].indices.size())) << i;
-        EXPECT_EQ(indices(b), opaque[i].indices) << i;
-    }
-    ASSERT_EQ(va.FTransparentBatches.size(), std::size(transparent));
-    for (size_t i = 0; i < std::size(transparent); ++i) {
-        const TFaceArray& b = *va.FTransparentBatches[i];
-        EXPECT_EQ(b.FKind, transparent[i].kind) << i;
-        EXPECT_EQ(b.FTransparency, transparent[i].t) << i;
-        EXPECT_EQ(indices(b), transparent[i].indices) << i;
-    }
+    expectBatches(va.FOpaqueBatches,
+                  {{1, 0, 7, run(0, 4)}, {3, 0, 7, run(4, 3)}, {3, 0, 9, run(22, 3)}}, "opaque");
+    expectBatches(va.FTransparentBatches,
+                  {{2, 0.5f, 7, halves}, {2, 1.5f, 7, run(11, 4)}, {4, -1, 7, run(19, 3)}},
+                  "transparent");
     // The box holds the unmatched face as well.
     EXPECT_FLOAT_EQ(room.FMax.x, 83);
     EXPECT_FLOAT_EQ(room.FMin.y, -3);
@@ -116,6 +118,27 @@ TEST(RoomCompile, EachFaceOnceUnderTheFirstRecordOfItsTexture) {
     EXPECT_EQ(indices(*va.FOpaqueBatches[1]), run(4, 4));
     EXPECT_EQ(indices(*va.FOpaqueBatches[2]), run(8, 3));
     EXPECT_EQ(va.FVertices.size(), 11u);
+}
+
+TEST(RoomCompile, TransparentBatchesInTheOrderTheirValuesFirstOccur) {
+    // Neither ascending nor descending: 0.5, 1.5, -1 (then 0.5 again); triangles 2.5, 0.25.
+    TArx_Level level;
+    level.FTextures = {record(1, 7)};
+    TArxRoom room;
+    room.FLevel = &level;
+    room.FFaces = {face(7, true, 0.5f, 0), face(7, true, 1.5f, 1),  face(7, true, -1, 2),
+                   face(7, true, 0.5f, 3), face(7, false, 2.5f, 4), face(7, false, 0.25f, 5)};
+    room.Compile();
+    std::vector<uint32_t> halves = run(0, 4);
+    for (uint32_t i : run(12, 4)) halves.push_back(i);
+    EXPECT_TRUE(room.FVA->FOpaqueBatches.empty());
+    expectBatches(room.FVA->FTransparentBatches,
+                  {{2, 0.5f, 7, halves},
+                   {2, 1.5f, 7, run(4, 4)},
+                   {2, -1, 7, run(8, 4)},
+                   {4, 2.5f, 7, run(16, 3)},
+                   {4, 0.25f, 7, run(19, 3)}},
+                  "transparent");
 }
 
 TEST(RoomCompile, ARoomWithoutFacesHasNoArraysAndAZeroBox) {
@@ -189,25 +212,113 @@ TEST(PortalVisibility, BoxTestComparesWholeHundredths) {
     EXPECT_TRUE(InRangeRounded(1e30f, 0, 1e30f));      // saturates
 }
 
+TEST(PortalVisibility, APortalTestedWithAWindow) {
+    // A portal of 1 x 1 in the plane z = 4 (x 1..2, y -2..-1), sorted corners C0 (1, -2),
+    // C1 (1, -1), C2 (2, -2), C3 (2, -1). Rays leave z = 0 straight ahead (+z: they hit) or
+    // backwards (-z: they miss).
+    TArxPortal portal;
+    const TVector3 corners[4] = {{2, -1, 4}, {1, -2, 4}, {2, -2, 4}, {1, -1, 4}};
+    std::copy(std::begin(corners), std::end(corners), portal.FCorners);
+    portal.ComputePlane();
+    struct TRay {
+        float x, y;
+        bool hits;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TRay> rays; // six
+        bool visible;
+        std::vector<TVector3> window; // H after the test, when visible
+    };
+    const TRay m1{5, 5, false}, m2{6, 6, false}, m3{7, 7, false}, m4{8, 8, false};
+    const std::vector<TVector3> whole = {{1, -2, 4},    {1, -1, 4}, {1.5f, -2, 4},
+                                         {1.5f, -1, 4}, {2, -2, 4}, {2, -1, 4}};
+    const Case cases[] = {
+        {"two hits beside the box, their middle inside: the whole portal",
+         {{0, -1.5f, true}, {3, -1.5f, true}, m1, m2, m3, m4},
+         true,
+         whole},
+        {"two hits beside the box, their middle beside it too",
+         {{0, -1.5f, true}, {0.5f, -1.5f, true}, m1, m2, m3, m4},
+         false,
+         {}},
+        {"three hits, one inside: the whole portal",
+         {{0, -1.5f, true}, {1.5f, -1.5f, true}, {3, 3, true}, m1, m2, m3},
+         true,
+         whole},
+        {"four hits around the box: clamped, with the middles put at 2 and 3",
+         {{0.5f, -2.5f, true},
+          {0.5f, -0.5f, true},
+          {2.5f, -2.5f, true},
+          {2.5f, -0.5f, true},
+          m1,
+          m2},
+         true,
+         {{1, -2, 4}, {1, -1, 4}, {1.5f, -2, 4}, {1.5f, -1, 4}, {2, -2, 4}, {2, -1, 4}}},
+        {"six hits, some beyond the box: each clamped into it",
+         {{0, -1.5f, true},
+          {1.5f, -3, true},
+          {1.5f, -1.5f, true},
+          {1.5f, 0, true},
+          {3, -1.5f, true},
+          {1.2f, -1.2f, true}},
+         true,
+         {{1, -1.5f, 4},
+          {1.2f, -1.2f, 4},
+          {1.5f, -2, 4},
+          {1.5f, -1.5f, 4},
+          {1.5f, -1, 4},
+          {2, -1.5f, 4}}},
+        {"five hits: the sixth stays where its missing ray starts",
+         {{0, -1.5f, true},
+          {1.5f, -1.5f, true},
+          {3, -1.5f, true},
+          {1.5f, -3, true},
+          {1.5f, 0, true},
+          m1},
+         true,
+         {{1, -1.5f, 4}, {1.5f, -2, 4}, {1.5f, -1.5f, 4}, {1.5f, -1, 4}, {2, -1.5f, 4}, {5, 5, 0}}},
+    };
+    const TVector3 eye{1.5f, -1.5f, -1};
+    for (const Case& c : cases) {
+        TVector3 w[6], r[6], h[6], r2[6];
+        for (int k = 0; k < 6; ++k) {
+            w[k] = {c.rays[size_t(k)].x, c.rays[size_t(k)].y, 0};
+            r[k] = {0, 0, c.rays[size_t(k)].hits ? 1.0f : -1.0f};
+        }
+        portal.FVisible = false;
+        EXPECT_EQ(TestPortal(portal, w, r, eye, h, r2), c.visible) << c.what;
+        EXPECT_EQ(portal.FVisible, c.visible) << c.what;
+        for (size_t k = 0; k < c.window.size(); ++k) {
+            EXPECT_NEAR(h[k].x, c.window[k].x, 1e-5) << c.what << " point " << k;
+            EXPECT_NEAR(h[k].y, c.window[k].y, 1e-5) << c.what << " point " << k;
+            EXPECT_NEAR(h[k].z, c.window[k].z, 1e-5) << c.what << " point " << k;
+        }
+    }
+}
+
 // ---- reading ----
 
 namespace {
 
+// Rooms of a floor and a ceiling over x0..x1, z0..z1, one cell each in a row, all of texture 1.
+struct TBox {
+    float x0, x1, z0, z1;
+    int16_t room;
+};
+TLevelFixture boxRooms(std::initializer_list<TBox> Boxes) {
+    TLevelFixture L;
+    L.GridX = int32_t(Boxes.size()), L.GridZ = 1;
+    L.Textures = {{1, "T1"}};
+    for (const TBox& b : Boxes)
+        FloorAndCeiling(L.Cells.emplace_back().Polys, b.x0, b.x1, b.z0, b.z1, b.room);
+    return L;
+}
+
 // Three rooms: A (x 0..4) and B (x 4..8) joined by a doorway in x = 4; C (z 4..8 beside B)
 // joined to B by a doorway in z = 4. D (room 3) has no faces.
 TLevelFixture threeRooms() {
-    TLevelFixture L;
-    L.GridX = 3, L.GridZ = 1;
-    L.Cells.resize(3);
-    L.Textures = {{1, "T1"}};
-    auto box = [&](int cell, float x0, float x1, float z0, float z1, int16_t room) {
-        auto& p = L.Cells[size_t(cell)].Polys;
-        p.push_back(LevelQuad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, 1, room));
-        p.push_back(LevelQuad({x0, -3, z0}, {x1, -3, z0}, {x1, -3, z1}, {x0, -3, z1}, 1, room));
-    };
-    box(0, 0, 4, 0, 4, 0);
-    box(1, 4, 8, 0, 4, 1);
-    box(2, 4, 8, 4, 8, 2);
+    TLevelFixture L = boxRooms({{0, 4, 0, 4, 0}, {4, 8, 0, 4, 1}, {4, 8, 4, 8, 2}});
     L.RoomCount = 3;
     L.Portals = {LevelPortal({4, 0, 1.5f}, {4, 0, 2.5f}, {4, -2, 2.5f}, {4, -2, 1.5f}, 0, 1),
                  LevelPortal({5.5f, 0, 4}, {6.5f, 0, 4}, {6.5f, -2, 4}, {5.5f, -2, 4}, 1, 2)};
@@ -226,8 +337,7 @@ struct TStreams {
 };
 
 void load(const TLevelFixture& L, TArx_Level& Level, TArxTree& Tree) {
-    TStreams s(L);
-    LoadArxLevel(s.Dlf, s.Llf, s.Fts, Level, Tree);
+    LoadFixtureLevel(L, Level, Tree);
 }
 
 void lookFrom(const TVector3& Eye, const TVector3& Target) {
@@ -268,6 +378,13 @@ TEST(PortalVisibility, RoomsSeenThroughPortalsFromTheCamera) {
         {"A with the doorway behind", {3, -1, 2}, {0, -1, 2}, {0}, {false, false}},
         {"outside every room", {-10, -1, 2}, {0, -1, 2}, {}, {false, false}},
         {"in the faceless room's place", {0, 20, 0}, {1, 20, 0}, {}, {false, false}},
+        // The near plane's centre at (0, 0, 0): inside the faceless room's box (0, 0, 0) and
+        // on a corner of A's; only A starts the walk.
+        {"at the faceless room's box, on A's corner",
+         {0, 0, -0.1f},
+         {0, 0, 4},
+         {0},
+         {false, false}},
     };
     for (const Case& c : cases) {
         lookFrom(c.eye, c.target);
@@ -276,6 +393,29 @@ TEST(PortalVisibility, RoomsSeenThroughPortalsFromTheCamera) {
         for (size_t i = 0; i < c.portals.size(); ++i)
             EXPECT_EQ(level.FPortals[i]->FVisible, c.portals[i]) << c.what << " portal " << i;
     }
+    Camera.reset();
+}
+
+TEST(PortalVisibility, APortalTestedFromOneRoomIsNotTestedAgainFromAnother) {
+    // From A the camera sees B through P1 straight ahead and C through P3 beside it. P2
+    // joins B and C off to the side: out of the window that P1 leaves, inside the one that
+    // P3 leaves. Tested (and not seen) from B, it is not tested again from C.
+    // A, B and C.
+    TLevelFixture L = boxRooms({{0, 4, 0, 4, 0}, {4, 10, 0, 3, 1}, {4, 10, 3, 6, 2}});
+    L.RoomCount = 2;
+    L.Portals = {LevelPortal({4, 0, 1.5f}, {4, 0, 2.5f}, {4, -2, 2.5f}, {4, -2, 1.5f}, 0, 1),
+                 LevelPortal({7, 0, 3.2f}, {7, 0, 4}, {7, -2, 4}, {7, -2, 3.2f}, 1, 2),
+                 LevelPortal({4, 0, 2.6f}, {4, 0, 3.6f}, {4, -2, 3.6f}, {4, -2, 2.6f}, 0, 2)};
+    TArx_Level level;
+    TArxTree tree;
+    load(L, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    lookFrom({1, -1, 2}, {5, -1, 2});
+    level.ComputeVisibility();
+    EXPECT_EQ(VisibleRoomIndices(level), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(level.FPortals[0]->FVisible);
+    EXPECT_FALSE(level.FPortals[1]->FVisible);
+    EXPECT_TRUE(level.FPortals[2]->FVisible);
     Camera.reset();
 }
 
@@ -443,8 +583,9 @@ TEST(LevelReading, RoomRecordsByTheirOwnCountsAndLeftOutWhenCut) {
     TArxTree tree;
     load(L, level, tree);
     ASSERT_EQ(level.FRoomRecords.size(), 4u);
-    EXPECT_EQ(level.FRoomRecords[2].PolyRefs.size(), 3u);
-    EXPECT_EQ(level.FRoomRecords[3].PortalIndices, std::vector<int32_t>{1});
+    EXPECT_EQ(level.FRoomRecords[2].PolyRefs().size(), 3u);
+    ASSERT_EQ(level.FRoomRecords[3].PortalIndices().size(), 1u);
+    EXPECT_EQ(level.FRoomRecords[3].PortalIndices()[0], 1);
     // Without the distance table and with the last record cut: the level still loads.
     L.RoomDistances = false;
     std::string body = BuildFtsBody(L);
@@ -553,6 +694,124 @@ TEST(LevelReading, AGridWithOneSizeZeroHasNoCellsWhateverTheOther) {
     }
 }
 
+TEST(LevelReading, ARoomCountOfMinusOneMeansNoRooms) {
+    TLevelFixture L = threeRooms();
+    L.RoomCount = -1; // every polygon's room is then beyond the count: all are dropped
+    TArx_Level level;
+    TArxTree tree;
+    load(L, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    EXPECT_EQ(level.RoomCount(), 0);
+    EXPECT_TRUE(level.FPortals.empty() && level.FPortalRecords.empty() &&
+                level.FRoomRecords.empty());
+    lookFrom({1, -1, 2}, {5, -1, 2});
+    level.ComputeVisibility();
+    EXPECT_TRUE(level.FVisibleRooms.empty());
+    Camera.reset();
+}
+
+TEST(LevelReading, CountsThatTheirBytesFillCostAFewTimesThoseBytes) {
+    // Each shape's counts are just filled by the body's bytes (empty room records of 32
+    // bytes, empty cells of 8); what the load holds at its peak stays a small multiple of
+    // the body, and the level loads.
+    struct Case {
+        const char* what;
+        TLevelFixture level;
+        size_t rooms, columns;
+    };
+    const Case cases[] = {
+        {"50,000 empty rooms", EmptyRoomsLevel(50000), 50000, 0},
+        {"a grid 200,000 cells wide", EmptyGridLevel(200000, 1), 1, 200000},
+        {"a grid 200,000 cells deep", EmptyGridLevel(1, 200000), 1, 1},
+    };
+    const TLevelFixture small;
+    TArxTree tree;
+    for (const Case& c : cases) {
+        const std::string fts = BuildFts(c.level);
+        int32_t body;
+        std::memcpy(&body, &fts[FtsExplodedAt], 4);
+        TStreams s(BuildDlf(small), BuildLlf(small), fts);
+        TArx_Level level;
+        size_t peak;
+        {
+            TAllocationWatch watch;
+            LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+            peak = watch.Peak();
+        }
+        ASSERT_TRUE(level.FLoaded) << c.what;
+        EXPECT_EQ(size_t(level.RoomCount()), c.rooms) << c.what;
+        EXPECT_EQ(level.FCells.size(), c.columns) << c.what;
+        EXPECT_LE(peak, 7 * size_t(body) + (1 << 18))
+            << c.what << ": " << peak << " bytes for a body of " << body;
+    }
+}
+
+TEST(LevelFirstView, TheFirstObjectThatGivesAViewThenTheFirstRoomWithFaces) {
+    // Room 0 has no faces; rooms 1 (x 0..4) and 2 (x 4..8) are boxes side by side, 3 high.
+    auto level = [](std::vector<TVector3> Objects, TVector3 Scene, bool Faces) {
+        TLevelFixture L = boxRooms({{0, 4, 0, 4, 1}, {4, 8, 0, 4, 2}});
+        if (!Faces) L.Cells.clear();
+        L.RoomCount = 2;
+        L.Portals = {LevelPortal({4, 0, 1.5f}, {4, 0, 2.5f}, {4, -2, 2.5f}, {4, -2, 1.5f}, 1, 2)};
+        for (const TVector3& o : Objects) {
+            TLevelObject d;
+            d.Name = "GRAPH\\OBJ3D\\MARKER.TEO";
+            d.Position[0] = o.x * 128, d.Position[1] = o.y * 128, d.Position[2] = o.z * 128;
+            L.Objects.push_back(d);
+        }
+        L.ScenePosition[0] = Scene.x * 128, L.ScenePosition[1] = Scene.y * 128;
+        L.ScenePosition[2] = Scene.z * 128;
+        return L;
+    };
+    const TVector3 outside{-20, -1, 2}, inRoom1{2, -1, 2}, inRoom2{6, -1, 2};
+    const TVector3 room1Centre{2, -1.5f, 2};
+    struct Case {
+        const char* what;
+        TLevelFixture level;
+        TVector3 nearCentre; // where the near plane's centre ends up
+        bool sees;           // the view starts in a room
+    };
+    const float n = 0.9f; // the near plane's centre lies 0.9 before the target
+    const Case cases[] = {
+        {"the first object in a room", level({inRoom1, inRoom2}, {}, true), {2, -1, 2 - n}, true},
+        {"the first two objects in no room, the third in room 2",
+         level({outside, {2, -1, 40}, inRoom2}, {}, true),
+         {6, -1, 2 - n},
+         true},
+        {"no object in a room: the centre of the first room with faces",
+         level({outside, {2, -30, 2}}, {}, true), room1Centre, true},
+        {"no objects, the scene position in room 2",
+         level({}, inRoom2, true),
+         {6, -1, 2 - n},
+         true},
+        {"no objects, the scene position in no room", level({}, {-50, 0, 0}, true), room1Centre,
+         true},
+        {"no room has faces: the first object",
+         level({outside, inRoom1}, {}, false),
+         {-20, -1, 2 - n},
+         false},
+    };
+    TArxTree tree;
+    for (const Case& c : cases) {
+        TArx_Level l;
+        load(c.level, l, tree);
+        ASSERT_TRUE(l.FLoaded) << c.what;
+        Camera = std::make_unique<TCamera>();
+        InitCamera(*Camera, 400, 300);
+        AimFirstView(*Camera, l);
+        EXPECT_NEAR(Camera->FNearCenter.x, c.nearCentre.x, 1e-4) << c.what;
+        EXPECT_NEAR(Camera->FNearCenter.y, c.nearCentre.y, 1e-4) << c.what;
+        EXPECT_NEAR(Camera->FNearCenter.z, c.nearCentre.z, 1e-4) << c.what;
+        // Looking along +z, up -y.
+        EXPECT_NEAR(Camera->FTarget.z - Camera->FEye.z, 1, 1e-5) << c.what;
+        EXPECT_EQ(Camera->FTarget.x, Camera->FEye.x) << c.what;
+        EXPECT_EQ(Camera->FUp, (TVector3{0, -1, 0})) << c.what;
+        l.ComputeVisibility();
+        EXPECT_EQ(!l.FVisibleRooms.empty(), c.sees) << c.what;
+    }
+    Camera.reset();
+}
+
 TEST(FirstOfMap, TheFirstValueOfAKeyStaysThroughGrowth) {
     TFirstOfMap<int32_t, uint32_t> m(2);
     const int32_t keys[] = {0, -1, 7, INT32_MIN, INT32_MAX, 64, 128};
@@ -612,6 +871,8 @@ TEST(LevelObjects, ScriptObjectsPlacedInRoomsWithTheirModels) {
             if (ch == '\\') ch = '/';
         if (p.ends_with(".asl")) game.Write(p, f.Bytes);
     }
+    // A folder named like the ghost's script is no script.
+    game.Write("GRAPH/OBJ3D/INTERACTIVE/ITEMS/GHOST/GHOST/notes.txt", "x");
     PathIndex.Reset();
     TArxTree tree;
     LoadPaks(game.Dir(), tree, {});
@@ -696,6 +957,10 @@ TEST(LevelObjects, VisibleObjectsDrawnHostsAndCarriersFirst) {
                 !level.FVisibleObjects[2]->FObj->FAttached);
     EXPECT_TRUE(level.FVisibleObjects[3]->FObj->FAttached &&
                 level.FVisibleObjects[4]->FObj->FAttached);
+    // Exactly the order of the exchange sort over plain, guest, carrier, host, carried (not
+    // a stable one, which would keep plain before host and guest before carried).
+    EXPECT_EQ(level.FVisibleObjects,
+              (std::vector<TScriptObjBase*>{carrier, host, plain, carried, guest}));
     carrier->FObj->FAttachments.clear();
     guest->FObj->FAttached = carried->FObj->FAttached = false;
     guest->FObj->FHostScript = carried->FObj->FHostScript = nullptr;

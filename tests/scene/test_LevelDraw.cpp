@@ -187,6 +187,63 @@ TEST_F(LevelDrawTest, TheObjectsStandInTheirRoomsAndArePickedByIndex) {
     EXPECT_EQ(buffer[3], 1u); // the crate, second in the level's order
 }
 
+TEST_F(LevelDrawTest, EachFrameSetsTheBlendOfItsFirstPane) {
+    REQUIRE_GL();
+    Load();
+    TGLTarget t(320, 240);
+    // The frame's first pane is the subtractive one; what came before left its value as the
+    // last one set, with another blend in force (as any other drawing may leave it).
+    LastTransparency = -0.6f;
+    glBlendFunc(GL_ONE, GL_ONE);
+    Frame(t, {2, -1.3f, 4.3f}, {2, -1.3f, 12});
+    auto brightness = [&](float x, float y, float z) {
+        auto [px, py] = Project(t, {x, y, z});
+        return Brightness(t.Pixel(px, py));
+    };
+    EXPECT_LT(brightness(1.05f, -1.3f, 7) * 10, brightness(1.05f, -2.3f, 7) * 8) << "darkened";
+}
+
+TEST_F(LevelDrawTest, AnObjectHangingAtAHostOutOfViewIsDrawnAfterIt) {
+    REQUIRE_GL();
+    Load();
+    ASSERT_EQ(Level.FObjects.size(), 2u);
+    TScriptObjBase* lantern = Level.FObjects[0].second.get();
+    TScriptObjBase* crate = Level.FObjects[1].second.get();
+    // The crate (in view in the middle room) hangs at the lantern (in the first room, behind).
+    crate->FObj->FAttached = true;
+    crate->FObj->FHostScript = lantern;
+    TGLTarget t(160, 120);
+    Frame(t, {3, -0.6f, 4.2f}, {3, -0.5f, 5.3f});
+    EXPECT_EQ(Level.FVisibleObjects, (std::vector<TScriptObjBase*>{lantern, crate}));
+    crate->FObj->FAttached = false;
+    crate->FObj->FHostScript = nullptr;
+}
+
+// A blended room face lies a little behind an opaque one (less than a thousandth of the
+// depth range): drawn with the nearer range, it shows over it.
+TEST(LevelDepth, APaneJustBehindAWallShowsOverIt) {
+    REQUIRE_GL();
+    TLevelFixture L;
+    L.Cells.resize(1);
+    auto& p = L.Cells[0].Polys;
+    p.push_back(LevelQuad({0, 0, 0}, {4, 0, 0}, {4, 0, 5}, {0, 0, 5}, 1, 0));   // floor
+    p.push_back(LevelQuad({0, 0, 5}, {4, 0, 5}, {4, -3, 5}, {0, -3, 5}, 1, 0)); // wall
+    p.push_back(LevelQuad({1, -1, 5.02f}, {3, -1, 5.02f}, {3, -2, 5.02f}, {1, -2, 5.02f}, 1, 0,
+                          -0.6f)); // subtractive: black on the white wall
+    L.Textures = {{1, "NONE"}};    // no picture: the faces are white
+    TArxTree tree;
+    TArx_Level level;
+    LoadFixtureLevel(L, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    TGLTarget t(64, 48);
+    Camera->LookAt({2, -1.5f, 1}, {2, -1.5f, 5}, {0, -1, 0});
+    t.BeginFrame();
+    ASSERT_EQ(level.Draw(0), 1);
+    const TRgba pane = t.Pixel(32, 24), wall = t.Pixel(32, 6);
+    EXPECT_GT(wall.R + wall.G + wall.B, 600);
+    EXPECT_LT(pane.R + pane.G + pane.B, 60);
+}
+
 // The blend state a room's transparent batch sets, by its transparency, as the first
 // transparent batch of a frame.
 TEST(RoomBlend, ByTransparency) {

@@ -3,6 +3,7 @@
 #include "archive/u_PakTree.h"
 #include "archive/u_Stream.h"
 #include "scene/u_Level.h"
+#include "tests/scene/LevelTest.h"
 #include "tests/support/LevelFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,9 @@ TEST(LevelLightsAndPaths, PlacedInWorldUnitsWithTheScenePosition) {
     L.LightSpots = {{{128, -256, 384}, {1, 0.5f, 0.25f}}};
     L.Paths = {2, 0};
     L.PathSpots = {{{128, 0, 0}, {{{0, 0, 0}}, {{64, -128, 256}}}}};
-    TMemoryStream dlf, llf, fts;
-    dlf.WriteString(BuildDlf(L)), llf.WriteString(BuildLlf(L)), fts.WriteString(BuildFts(L));
-    dlf.SetPosition(0), llf.SetPosition(0), fts.SetPosition(0);
     TArx_Level level;
     TArxTree tree;
-    LoadArxLevel(dlf, llf, fts, level, tree);
+    LoadFixtureLevel(L, level, tree);
     ASSERT_EQ(level.FLights.size(), 2u);
     EXPECT_EQ(level.LightPosition(level.FLights[0]), (TVector3{3, -2, 2}));
     EXPECT_EQ(level.FLights[0].Color(), (TVector3{1, 0.5f, 0.25f}));

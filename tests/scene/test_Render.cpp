@@ -403,6 +403,42 @@ TEST_F(TextureCacheTest, OneTexturePerKey) {
     EXPECT_EQ(Decoded.size(), 3u);
 }
 
+// The entry of the requested extension is the texture, a folder none; an RGB picture three
+// pixels wide arrives row after row (rows of 9 bytes, no filler).
+TEST_F(TextureCacheTest, RequestedExtensionFirstFoldersNeverAndRgbRowsWhole) {
+    REQUIRE_GL();
+    TTreeNode* g = Tree.FirstNode();
+    Tree.Add(g, "Wall.jpg", std::make_unique<TArxNode>());
+    Tree.Add(g, "Wall.bmp", std::make_unique<TArxNode>());
+    Tree.Add(Tree.Add(g, "Moss"), "moss.txt", std::make_unique<TArxNode>());
+    EXPECT_NE(TexProvider.GetTexture("GRAPH\\WALL.BMP"), 0u);
+    EXPECT_EQ(TexProvider.GetTexture("GRAPH\\MOSS.BMP"), 0u);
+    EXPECT_EQ(Decoded, std::vector<std::string>{"Wall.bmp"});
+
+    glBindTexture(GL_TEXTURE_2D, TexProvider.GetTexture("GRAPH\\WALL.BMP"));
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    ASSERT_TRUE(format == GL_RGB || format == GL_RGB8) << format;
+    // Row 0 green; the rows below red, then blue twice. A second row read from after filler
+    // bytes would start at its second pixel: blue where red belongs. The mipmap builder
+    // widens the rows to a power of two, so only the colour that leads row 1 is compared.
+    TexProvider.FDecode = [](TTreeNode*, TTexPixels& p) {
+        p = picture(3, 4, [](int x, int y) { return y == 0 ? 0x00C800u : x == 0 ? 0xC80000u : 0xC8u; });
+    };
+    TexProvider.Clear();
+    glBindTexture(GL_TEXTURE_2D, TexProvider.GetTexture("GRAPH\\WALL.BMP"));
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    ASSERT_EQ(height, 4);
+    std::vector<uint8_t> texels(size_t(width) * size_t(height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    const uint8_t* row1 = texels.data() + size_t(width) * 3;
+    EXPECT_GT(int(row1[0]), int(row1[2]) + 50) << "red leads row 1";
+    EXPECT_EQ(texels[1], 200) << "green row 0";
+}
+
 TEST_F(TextureCacheTest, APictureThatFailsIsRememberedAsNoTexture) {
     REQUIRE_GL();
     EXPECT_EQ(TexProvider.GetTexture("GRAPH\\BROKEN.BMP"), 0u);

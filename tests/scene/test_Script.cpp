@@ -1,6 +1,7 @@
 #include "script/u_Script.h"
 
 #include "archive/u_PakTree.h"
+#include "platform/Text1252.h"
 #include "tests/support/FtlFixture.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,43 @@ TEST_F(ScriptModelTest, LoadsTheFirstCandidateFound) {
     missing.FScriptName = "T";
     EXPECT_FALSE(missing.LoadMesh());
     EXPECT_FALSE(missing.FObj->FLoaded);
+}
+
+// A folder or a file of another extension that matches a candidate without its extension
+// is no model: the lookup goes on to the requested file, or to the next candidate.
+TEST_F(ScriptModelTest, FoldersAndOtherExtensionsAreNoModel) {
+    const std::string player = "GRAPH\\OBJ3D\\INTERACTIVE\\PLAYER\\PLAYER.ASL";
+    const std::string human = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\NPC\\HUMAN_BASE\\HUMAN_BASE.FTL";
+    struct TCase {
+        const char* What;
+        std::vector<std::pair<std::string, std::string>> Files; // in tree order
+        std::string ScriptPath, ScriptName;
+        std::string Want; // the model's file name
+    };
+    const TCase cases[] = {
+        {"the player's folder beside its missing model",
+         {{"GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\PLAYER\\player_parts.txt", "x"}, {human, model(4)}},
+         player,
+         "PLAYER",
+         human},
+        {"a TEO listed before the FTL",
+         {{"GAME\\X\\S.TEO", "not a model"}, {"GAME\\X\\S.FTL", model(2)}},
+         "GAME\\X\\S.FTL",
+         "",
+         "GAME\\X\\S.ftl"},
+    };
+    for (const TCase& c : cases) {
+        Tree.Clear();
+        Bytes.clear();
+        for (const auto& [path, bytes] : c.Files) add(path, bytes);
+        TScriptObj s;
+        s.FTree = &Tree;
+        s.FScriptPath = c.ScriptPath;
+        s.FScriptName = c.ScriptName;
+        ASSERT_TRUE(s.LoadMesh()) << c.What;
+        EXPECT_TRUE(SameText(s.FObj->FFileName, c.Want)) << c.What << ": " << s.FObj->FFileName;
+        EXPECT_GT(s.FObj->VertexCount(), 0) << c.What;
+    }
 }
 
 TEST_F(ScriptModelTest, ScaleRefreshAndReset) {

@@ -238,11 +238,17 @@ TEST_F(TeaTreeTest, FoldersInOrderAndAMissLeavesNoAnimation) {
     add("NPC", "walk.tea", 11);
     add("FIX_Inter", "WALK.TEA", 22);
     add("NPC", "run.tea", 33);
+    // A folder of the animation's name is no animation; a file of another extension listed
+    // before the requested one is passed over.
+    add("NPC", "sit.tea", 44);
+    Tree.Add(FindNodeExact(Tree, "GRAPH\\obj3d\\anims\\FIX_Inter"), "sit");
+    add("FIX_Inter", "nod.teo", 1);
+    add("FIX_Inter", "nod.tea", 55);
     struct Case {
         const char* file;
         int32_t frames; // 0: none
     };
-    const Case cases[] = {{"walk", 22}, {"Run.xyz", 33}, {"fly", 0}};
+    const Case cases[] = {{"walk", 22}, {"Run.xyz", 33}, {"fly", 0}, {"sit", 44}, {"nod", 55}};
     T3DObject m;
     for (const Case& c : cases) {
         m.LoadAnimation(c.file, Tree);
@@ -357,6 +363,35 @@ TEST_F(TeaPlayback, PosesAtAndBetweenKeyFrames) {
         // Group 1 has no key in the animation; only the root move reaches it.
         expectNear(at(3), {0, 0, 1 + c.v0.z}, what);
     }
+}
+
+// Groups overlap in the game's models (the hand inside the arm): the last group turns first,
+// so a hand keeps its own turn about its wrist and then follows the arm.
+TEST(TeaGroupOrder, TheLastGroupTurnsFirst) {
+    TFtlModel model;
+    model.Vertices = {{0, 0, 0}, {128, 0, 0}, {128, 128, 0}};
+    model.Groups = {{"arm", 0, {1, 2}}, {"hand", 1, {2}}};
+    T3DObject m;
+    TMemoryStream s = streamOf(BuildFtl(model));
+    LoadFTL(s, m, "M.FTL");
+    m.PrepareMesh();
+    TTeaFixture tea;
+    tea.FrameCount = 20;
+    tea.GroupCount = 2;
+    tea.KeyFrames = {keyAt(0), keyAt(10)};
+    const float r = float(std::sqrt(0.5));
+    tea.KeyFrames[1].Groups.resize(2);
+    float* arm = tea.KeyFrames[1].Groups[0].Rotation; // 90 degrees about z
+    arm[0] = r, arm[3] = r;
+    float* hand = tea.KeyFrames[1].Groups[1].Rotation; // 90 degrees about x
+    hand[0] = r, hand[1] = r;
+    m.FAnimation = read(BuildTea(tea));
+    m.SetAnimating(true);
+    m.Animate(10);
+    // The hand first: vertex 2 goes from (1, 1, 0) to (1, 0, 1); then the arm turns both.
+    // (Arm first, the hand's turn about the moved wrist would leave it at (-1, 1, 0).)
+    expectNear(m.FWorkVertices[1].Position, {0, 1, 0}, "wrist");
+    expectNear(m.FWorkVertices[2].Position, {0, 1, 1}, "hand");
 }
 
 TEST_F(TeaPlayback, SameFramePosesOnceAndStepsWrap) {

@@ -73,6 +73,7 @@ protected:
             "  LOADANIM WAIT \"nod\"",                                 // 10
             "  SENDEVENT HIT \"door_0002\" \"\"",                      // 11
             "  SET \xA7life 3",                                        // 12
+            "  TWEAK SKIN \"stone\\\\\\moss\" \"x\"",                 // 13
         });
     }
     void Reset(const std::vector<std::string>& Files) {
@@ -96,6 +97,7 @@ TEST_F(LinkTest, EachKindFollowsItsTries) {
         std::vector<std::string> Files;
         std::vector<std::string> Objects; // level objects (none: no level)
         std::string Want;                 // "" nothing; else the selected path or "object X"
+        bool NoModel = false;             // the script shows no model file
     };
     const TCase cases[] = {
         // 1: a label that is not one of the script's: its item script.
@@ -148,6 +150,11 @@ TEST_F(LinkTest, EachKindFollowsItsTries) {
          {items + "wall.asl", "GRAPH\\obj3d\\textures\\wall.bmp"},
          {},
          items + "wall.asl"},
+        {13, // every run of backslashes made one
+         "\"stone",
+         {"GRAPH\\obj3d\\textures\\stone\\moss.bmp"},
+         {},
+         "GRAPH\\obj3d\\textures\\stone\\moss.bmp"},
         {8, "\"key_0001\"", {}, {"DOOR_0002", "KEY_0001"}, "object KEY_0001"},
         {8, "\"key_0001\"", {}, {}, ""}, // no level
         // 7: the tweak beside the model, then one folder up.
@@ -162,6 +169,14 @@ TEST_F(LinkTest, EachKindFollowsItsTries) {
          {"GRAPH\\obj3d\\interactive\\NPC\\goblin_armor.ftl"},
          {},
          "GRAPH\\obj3d\\interactive\\NPC\\goblin_armor.ftl"},
+        // Without a model file: TWEAKS\, then the name alone.
+        {9,
+         "\"goblin",
+         {"TWEAKS\\goblin_armor.ftl", "goblin_armor.ftl"},
+         {},
+         "TWEAKS\\goblin_armor.ftl",
+         true},
+        {9, "\"goblin", {"goblin_armor.ftl"}, {}, "goblin_armor.ftl", true},
         // 8: an animation, FIX_Inter before NPC.
         {10,
          "\"nod\"",
@@ -187,7 +202,8 @@ TEST_F(LinkTest, EachKindFollowsItsTries) {
         host.Level.Names = c.Objects;
         host.HasLevel = !c.Objects.empty();
         const bool done =
-            FollowLink(Script, c.Line, XOf(c.Line, c.Token), &keep, model, nullptr, host);
+            FollowLink(Script, c.Line, XOf(c.Line, c.Token), &keep, c.NoModel ? "" : model,
+                       nullptr, host);
         std::vector<std::string> want;
         if (c.Want.rfind("object ", 0) == 0)
             want = {c.Want}; // no history for a level object
@@ -220,14 +236,64 @@ TEST_F(LinkTest, LabelsJumpToTheirRowShownOrHidden) {
     EXPECT_EQ(Memo.Row, 2);
     EXPECT_EQ(Script.LineOfRow(Memo.Row), 5);
 
-    // The label's first word after ">>" counts, in any case; a comment behind it does not.
-    EXPECT_EQ(FindLabelLine(Script, "flee"), 5);
-    EXPECT_EQ(FindLabelLine(Script, "away"), -1);
     // Outside the lines, or where no token is, nothing happens.
     host.Log.clear();
     EXPECT_FALSE(FollowLink(Script, 99, 3, &keep, "", nullptr, host));
     EXPECT_FALSE(FollowLink(Script, 0, 100000, &keep, "", nullptr, host));
     EXPECT_TRUE(host.Log.empty());
+}
+
+// A link reaches the label the run's GOTO reaches: the first word after ">>" (a quoted word
+// whole; a tab is no word break), and only on a row that is shown.
+TEST_F(LinkTest, LinksFindLabelsAsGotoDoes) {
+    SetLines({
+        ">>hidden",              // 0 inherited, before the first own row
+        "  GOTO flee",           // 1
+        "  GOSUB \"a b\"",       // 2
+        "  GOTO hidden",         // 3
+        "  GOTO late",           // 4
+        ">>flee\tx",             // 5 the label "FLEE\tX"
+        ">>\"a b\" // the call", // 6
+        ">>late",                // 7 inherited, after own rows
+        ">>FLEE",                // 8
+        "  GOTO away",           // 9
+        ">>away",                // 10
+    });
+    Script.FLines[0].Obj->Inherited = true;
+    Script.FLines[7].Obj->Inherited = true;
+    struct TCase {
+        int Line;
+        const char* Token;
+        bool Hidden;   // inherited lines hidden (the line -> row list given)
+        int WantLine;  // the label's line, -1 for no jump
+    };
+    const TCase cases[] = {
+        {1, "flee", false, 8},     {1, "flee", true, 8},  {2, "\"a b\"", false, 6},
+        {2, "\"a b\"", true, 6},   {3, "hidden", false, 0}, {3, "hidden", true, -1},
+        {4, "late", false, 7},     {4, "late", true, -1}, {9, "away", true, 10},
+    };
+    for (const TCase& c : cases) {
+        Reset({});
+        Script.FShowMode = c.Hidden ? 2 : 1;
+        Script.BuildVisibleRows();
+        Memo.Row = 1;
+        bool keep = true;
+        THost host(keep);
+        const bool done = FollowLink(Script, c.Line, XOf(c.Line, c.Token), &keep, "",
+                                     c.Hidden ? &Script.FLineToRow : nullptr, host);
+        const std::string what = std::to_string(c.Line) + (c.Hidden ? " hidden" : " shown");
+        EXPECT_EQ(done, c.WantLine >= 0) << what;
+        EXPECT_EQ(c.WantLine >= 0 ? Script.LineOfRow(Memo.Row) : Memo.Row,
+                  c.WantLine >= 0 ? c.WantLine : 1)
+            << what;
+        const std::vector<std::string> history =
+            c.WantLine >= 0 ? std::vector<std::string>{"ClearNext", "PushPred"}
+                            : std::vector<std::string>{};
+        EXPECT_EQ(host.Log, history) << what;
+        if (c.WantLine >= 0) {
+            EXPECT_EQ(Script.FindLabel(c.Token), c.WantLine) << "GOTO agrees";
+        }
+    }
 }
 
 TEST_F(LinkTest, SelectTreePathRestoresTheHistoryFlagWhenTheSelectionFails) {

@@ -283,9 +283,14 @@ TEST_F(PreviewTest, EveryLinkKindPreviewsWhatItNames) {
         return std::string(b.begin(), b.end());
     }());
     Add("GRAPH\\obj3d\\textures\\broken.bmp", "BM not a picture");
+    Add("GRAPH\\interface\\inventory\\bag.bmp", [] {
+        const TBytes b = WriteBmp(MakePatternBitmap(12, 10, 24));
+        return std::string(b.begin(), b.end());
+    }());
     Add("SFX\\door.wav", "RIFFdoor");
     SetLines({"SPEAK [hello] [empty] [nothing]", "TWEAK SKIN \"stone\" \"broken\"",
-              "PLAY \"door\" PLAY \"bell\"", "SET \xA7life 3 GOTO end", "USEMESH \"m.teo\""});
+              "PLAY \"door\" PLAY \"bell\"", "SET \xA7life 3 GOTO end", "USEMESH \"m.teo\"",
+              "INVENTORY SKIN \"bag\""});
     Script.SetVariable("\xA7LIFE", "12");
     struct TCase {
         int Line;
@@ -293,6 +298,7 @@ TEST_F(PreviewTest, EveryLinkKindPreviewsWhatItNames) {
         TPreviewKind Kind;
         std::vector<std::string> Lines; // for texts
         int Speech = 0;
+        bool Skin = false; // a picture filled as an inventory skin
     };
     const TCase cases[] = {
         {0, "[hello]", TPreviewKind::Text, {"string=\"Hi there", "friend\"", "string2=\"Bye\""}, 2},
@@ -305,6 +311,7 @@ TEST_F(PreviewTest, EveryLinkKindPreviewsWhatItNames) {
         {3, "\xA7life", TPreviewKind::Text, {"12"}, 0},
         {3, "end", TPreviewKind::None, {}, 0},       // a label: no preview
         {4, "\"m.teo\"", TPreviewKind::None, {}, 0}, // a mesh: no preview
+        {5, "\"bag\"", TPreviewKind::Picture, {}, 0, true},
     };
     for (const TCase& c : cases) {
         const TASL_String* t = TokenAt(Script, c.Line, XOf(c.Line, c.Token));
@@ -319,6 +326,7 @@ TEST_F(PreviewTest, EveryLinkKindPreviewsWhatItNames) {
         if (c.Kind == TPreviewKind::Picture) {
             EXPECT_EQ(p.Picture.Width, 12);
             EXPECT_EQ(p.Picture.Height, 10);
+            EXPECT_EQ(p.Skin, c.Skin) << c.Token;
         }
         if (c.Kind == TPreviewKind::Sound) {
             EXPECT_EQ(std::string(p.SoundData.begin(), p.SoundData.end()), "RIFFdoor");

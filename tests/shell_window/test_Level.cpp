@@ -5,6 +5,7 @@
 #include "scene/u_Level.h"
 #include "scene/u_OglView.h"
 #include "tests/shell_window/WindowFixture.h"
+#include "tests/support/LevelFixture.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 namespace {
 
@@ -81,6 +83,37 @@ TEST_F(LevelWindowTest, EachOfTheThreeFilesShowsTheSampleLevel) {
     EXPECT_FALSE(w.Level()->FLoaded);
     EXPECT_TRUE(w.Level()->FObjects.empty());
     EXPECT_FALSE(w.TabVisible(pg3D));
+}
+
+TEST_F(LevelWindowTest, AFirstObjectOutsideEveryRoomOpensOnTheNextObjectsView) {
+    // The sample level with a marker before its objects, far outside every room, as the
+    // game's levels have one: its DLF written over the archive's.
+    TLevelFixture L = SampleLevelFixture();
+    TLevelObject marker;
+    marker.Name = "C:\\ARX\\GRAPH\\OBJ3D\\MARKER.TEO";
+    marker.Position[0] = -40 * 128, marker.Position[1] = -1 * 128, marker.Position[2] = 2 * 128;
+    L.Objects.insert(L.Objects.begin(), marker);
+    const std::filesystem::path folder = Game.Folder / "GRAPH" / "LEVELS" / "LEVEL1";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "level1.dlf", std::ios::binary) << BuildDlf(L);
+    TTestWindow& w = Start();
+    w.SelectNode(Node(SampleEntry::LevelDlf));
+    ASSERT_TRUE(Box.Messages.empty()) << Box.Messages[0];
+    ASSERT_TRUE(w.Level()->FLoaded);
+    ASSERT_EQ(w.Level()->FDlfObjects.size(), 3u);
+    EXPECT_EQ(w.Level()->FObjects.size(), 2u); // the marker has no script
+    // Aimed at the lantern, the next object, from one unit before it: in the first room.
+    EXPECT_FLOAT_EQ(Camera->FTarget.x, 2.0f);
+    EXPECT_FLOAT_EQ(Camera->FTarget.z, 2.0f);
+    EXPECT_FLOAT_EQ(Camera->FEye.z, 1.0f);
+    const std::regex counted("[0-9]+ \\[.*");
+    EXPECT_TRUE(WaitFor([&] { return std::regex_match(w.windowTitle().toStdString(), counted); }))
+        << w.windowTitle().toStdString();
+    EXPECT_EQ(w.CaptionText(), "3");
+    const QImage frame = pnlOgl->grabFramebuffer();
+    if (const char* shot = std::getenv("VORKUL_LEVEL_SHOT_FIRST_VIEW"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+    EXPECT_GT(drawnPixels(frame), frame.width() * frame.height() / 16 / 2);
 }
 
 TEST_F(LevelWindowTest, ALevelWithAFileMissingShowsOnlyInfo) {

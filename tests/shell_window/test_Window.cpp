@@ -90,6 +90,7 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
         std::vector<int> Tabs;
         int Active;
         bool Error;
+        bool LevelBar = false; // the level toolbar shows
     };
     const TCase cases[] = {
         {SampleEntry::Tone, {pgInfo, pgSound}, pgSound, false},
@@ -97,7 +98,9 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
         {"GRAPH\\obj3d\\textures\\stone_disc.jpg", {pgInfo, pgImage}, pgImage, false},
         {"GRAPH\\obj3d\\textures\\torch_rle.tga", {pgInfo, pgImage}, pgImage, false},
         {SampleEntry::Script, {pgInfo, pgImage, pgScript}, pgScript, false}, // and its icon
-        {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl", {pgInfo, pgScript}, pgScript,
+        {"GRAPH\\obj3d\\interactive\\NPC\\human_base\\human_base.asl",
+         {pgInfo, pgScript},
+         pgScript,
          false},
         {SampleScript::Instance, {pgInfo, pgScript, pg3D}, pgScript, false}, // and its model
         // A model adds the 3D page whatever its loading found.
@@ -110,7 +113,7 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
         {"GRAPH", {pgInfo}, pgInfo, false},
         {nullptr, {pgInfo}, pgInfo, false},
         // The folder's name decides: any entry there loads the sample level level1.
-        {"GRAPH\\levels\\level1\\anything.fts", {pgInfo, pg3D}, pg3D, false},
+        {"GRAPH\\levels\\level1\\anything.fts", {pgInfo, pg3D}, pg3D, false, true},
         {"SFX\\broken.wav", {pgInfo}, pgInfo, true},
     };
     for (const auto& c : cases) {
@@ -121,6 +124,7 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
         EXPECT_EQ(VisibleTabs(), c.Tabs) << name;
         EXPECT_EQ(w.ActivePage(), c.Active) << name;
         EXPECT_EQ(Box.Messages.size(), c.Error ? 1u : 0u) << name;
+        EXPECT_EQ(!w.pnlZapLevel->isHidden(), c.LevelBar) << name;
     }
 }
 

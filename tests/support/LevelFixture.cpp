@@ -487,3 +487,19 @@ TLevelFixture GeneratedLevel(int Rooms, int FacesPerRoom, int Portals, int Textu
         }
     return L;
 }
+
+TLevelFixture EmptyRoomsLevel(int32_t Rooms) {
+    TLevelFixture L;
+    L.GridX = L.GridZ = 0;
+    L.RoomCount = Rooms - 1;
+    L.RoomDistances = false;
+    return L;
+}
+
+TLevelFixture EmptyGridLevel(int32_t SizeX, int32_t SizeZ) {
+    TLevelFixture L;
+    L.GridX = SizeX;
+    L.GridZ = SizeZ;
+    L.RoomDistances = false;
+    return L;
+}

@@ -123,3 +123,8 @@ TLevelFixture SampleLevelFixture();
 // their neighbours by doorway portals, over Textures texture records of which only Present
 // exist (their names: "GRAPH\\BENCH\\TEXn.bmp").
 TLevelFixture GeneratedLevel(int Rooms, int FacesPerRoom, int Portals, int Textures);
+
+// Hostile shapes whose counts the bytes behind them just fill: Rooms rooms of empty room
+// records and nothing else, and a grid of SizeX by SizeZ empty cells (8 bytes each).
+TLevelFixture EmptyRoomsLevel(int32_t Rooms);
+TLevelFixture EmptyGridLevel(int32_t SizeX, int32_t SizeZ);
