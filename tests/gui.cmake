@@ -12,7 +12,15 @@ function(vorkul_gui_tests folder platform)
     add_executable(test_${folder} ${_src} ${CMAKE_CURRENT_SOURCE_DIR}/gui_main.cpp)
     target_compile_definitions(test_${folder} PRIVATE VORKUL_TEST_QPA="${platform}")
     target_link_libraries(test_${folder} PRIVATE testsupport GTest::gtest ${ARGN})
-    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60)
+    # The X clipboard is the display's, shared by every test program on it: the tests that copy
+    # or cut take turns (a copy made while another program's later one holds the clipboard does
+    # not take it, and the paste after it reads the other program's text).
+    set(clipboard "WindowTest.ScriptIsEditedFoundInAndSaved:"
+                  "HistoryTest.BackLeavesTheSelectionAndUpdatesTheDebuggerPictures")
+    string(JOIN "" clipboard ${clipboard})
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${clipboard}")
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "${clipboard}"
+        PROPERTIES RESOURCE_LOCK x_clipboard)
 endfunction()
 
 vorkul_gui_tests(shell offscreen shell)

@@ -26,6 +26,6 @@ export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Tests that open windows with OpenGL need an X server: run the whole suite under Xvfb. The
-# window tests share that one display and wait on real timers; on a heavily loaded machine
-# one may miss its moment, so a failed test gets one second run (a real fault fails both).
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --repeat until-pass:2
+# server is not reset when its last client goes (a test program connecting during a reset
+# finds no display).
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

@@ -4,9 +4,8 @@
 #include "scene/u_OglView.h"
 #include "tests/scene/GLTest.h"
 #include "tests/support/FtlFixture.h"
+#include "tests/support/WaitForPaint.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -16,10 +15,29 @@
 
 namespace {
 
-void pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+// A second panel whose loop runs on a window of its own: the frames it draws count the turns
+// of the loops (both are driven alike), for checks that the panel under test draws nothing.
+class TFrameClock {
+public:
+    TFrameClock() : FPanel(new TOglPanel(&FWindow)) {
+        FWindow.resize(200, 150);
+        FPanel->setGeometry(0, 0, 200, 150);
+        FWindow.show();
+        FPanel->OnPageShown(true);
+    }
+    ~TFrameClock() { FPanel->OnPageShown(false); }
+    // Runs until the clock has drawn Frames more frames.
+    bool Tick(int Frames) { return WaitForFrames(*FPanel, Frames); }
+
+private:
+    QWidget FWindow;
+    TOglPanel* FPanel;
+};
+
+// The number in a frame-rate caption "... [n fps]" (-1 when there is none).
+int fpsOf(const std::string& Caption) {
+    const size_t open = Caption.rfind(" [");
+    return open == std::string::npos ? -1 : std::atoi(Caption.c_str() + open + 2);
 }
 
 // The panel's last frame without its alpha (the clear colour has alpha 0).
@@ -73,7 +91,9 @@ TEST(Panel, RenderLoopCaptionAndRelease) {
     panel->ModelSource = [&] { return &model; };
     window.show();
     panel->OnPageShown(true);
-    pump(1100);
+    // The frame rate shows every half second; a loop that draws continuously gives more than
+    // four frames a second (one that draws only when asked gives one or two).
+    WaitFor([&] { return !captions.empty() && fpsOf(captions.back()) > 4; });
     ASSERT_GE(captions.size(), 1u);
     const std::string last = captions.back();
     ASSERT_EQ(last.rfind("Vorkul [", 0), 0u) << last;
@@ -90,16 +110,18 @@ TEST(Panel, RenderLoopCaptionAndRelease) {
 
     panel->OnPageShown(false);
     EXPECT_EQ(captions.back(), "Vorkul");
-    pump(100);
-    panel->FFrameCount = 0;
-    pump(300);
-    EXPECT_LE(panel->FFrameCount, 1) << "the loop stops with the page";
+    {
+        TFrameClock clock;
+        ASSERT_TRUE(clock.Tick(2)); // a frame asked for before is drawn by now
+        panel->FFrameCount = 0;
+        ASSERT_TRUE(clock.Tick(5));
+        EXPECT_LE(panel->FFrameCount, 1) << "the loop stops with the page";
+    }
 
     // A pass without a loaded model draws nothing and keeps the last picture.
     model.Clear();
     panel->OnPageShown(true);
-    pump(200);
-    EXPECT_GT(panel->FFrameCount, 1);
+    EXPECT_TRUE(WaitForFrames(*panel, 3)) << "the loop stopped without a model";
     const QImage kept = opaqueFrame(*panel);
     EXPECT_EQ(kept.pixelColor(kept.width() / 2, kept.height() / 2), centre);
     panel->OnPageShown(false);
@@ -126,9 +148,11 @@ TEST(Panel, AnErrorWhileDrawingStopsTheLoopAndIsShown) {
     panel->OnError = [&](const std::string& e) { shown = e; };
     window.show();
     panel->OnPageShown(true);
-    pump(300);
+    EXPECT_TRUE(WaitFor([&] { return !shown.empty(); }));
     EXPECT_EQ(shown, "broken level");
-    EXPECT_LE(calls, 2);
+    TFrameClock clock;
+    ASSERT_TRUE(clock.Tick(5));
+    EXPECT_LE(calls, 2) << "the loop goes on after the error";
     panel->OnPageShown(false);
 }
 
@@ -173,25 +197,25 @@ TEST(Panel, WorkMadeOutsideTheDrawingShowsAndSurvivesResizes) {
     CreateCamera(200, 150);
     window.show();
     panel->OnPageShown(true);
-    pump(200);
+    ASSERT_TRUE(WaitForFrames(*panel));
     // Made while Qt's last context is current, as a tree selection does after a repaint.
     ASSERT_TRUE(MakeGLCurrent());
     model.Compile();
     ASSERT_EQ(model.FRenderMode, rmCompiled);
     ASSERT_EQ(model.FBatches.size(), 1u);
-    pump(200);
+    ASSERT_TRUE(WaitForFrames(*panel));
     const QImage before = opaqueFrame(*panel);
     const QColor centre = before.pixelColor(before.width() / 2, before.height() / 2);
     EXPECT_NEAR(centre.red(), 0x20, 2);
     EXPECT_NEAR(centre.green(), 0x80, 2);
     EXPECT_NEAR(centre.blue(), 0xE0, 2);
     panel->setGeometry(0, 0, 120, 90);
-    pump(200);
+    ASSERT_TRUE(WaitForFrames(*panel));
     const QImage small = opaqueFrame(*panel);
     EXPECT_EQ(small.pixelColor(small.width() / 2, small.height() / 2), centre)
         << "the texture was lost with the resize";
     panel->setGeometry(0, 0, 200, 150);
-    pump(200);
+    ASSERT_TRUE(WaitForFrames(*panel));
     EXPECT_EQ(opaqueFrame(*panel), before);
     panel->OnPageShown(false);
     Camera.reset();

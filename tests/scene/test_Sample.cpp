@@ -9,9 +9,8 @@
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitForPaint.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
@@ -99,9 +98,7 @@ TEST_F(SampleTest, EachSampleModelLoadsAndDrawsTextured) {
         EXPECT_EQ(m.FRenderMode, rmTextured);
         CreateCamera(320, 240).LookAt({1.3f, -1.0f, -1.9f}, m.FCenter, {0, -1, 0});
         panel->OnPageShown(true);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(WaitForFrames(*panel, 2)) << c.entry;
         panel->OnPageShown(false);
         QImage frame =
             panel->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888_Premultiplied);

@@ -5,10 +5,10 @@
 #include "platform/qt/TempFolder.h"
 #include "shell/u_Hint.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WavFixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QTimer>
 #include <QToolTip>
@@ -20,23 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs the event loop until Done holds or Ms pass.
-template <class F> bool waitFor(F Done, int Ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > Ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void waitMs(int Ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 class HintTest : public testing::Test {
 protected:
@@ -134,13 +117,13 @@ TEST_F(HintTest, SpeechPartsPlayInOrderAndTheirFilesGo) {
     EXPECT_EQ(h->FSounds, (std::vector<std::string>{temp(2), temp(3)}));
     EXPECT_EQ(Player.State(), TWavPlayer::TState::Playing);
 
-    ASSERT_TRUE(waitFor([&] { return h->FPart == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return h->FPart == 2; }));
     EXPECT_FALSE(exists(temp(1)));
     EXPECT_EQ(Player.FileName, temp(2));
-    ASSERT_TRUE(waitFor([&] { return h->FPart == 3; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return h->FPart == 3; }));
     EXPECT_FALSE(exists(temp(2)));
     // After the last part: nothing bold, the timer off, every file gone.
-    ASSERT_TRUE(waitFor([&] { return !h->timerSon->isActive(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !h->timerSon->isActive(); }));
     EXPECT_EQ(h->FPart, 4);
     EXPECT_FALSE(exists(temp(3)));
     EXPECT_TRUE(Player.FileName.empty());
@@ -176,7 +159,9 @@ TEST_F(HintTest, ThePlayerTakenByTheSoundPageIsLeftAlone) {
     fs::remove(fs::path(Player.FileName));
     Player.FileName = dir.Write("Vorkul.Wav", BuildWav(ToneSamples(300, 500))).string();
     Player.Open();
-    waitMs(120); // the hint's timer ticks meanwhile and starts nothing
+    int ticks = 0; // the hint's timer ticks meanwhile and starts nothing
+    QObject::connect(fntHint->timerSon, &QTimer::timeout, [&ticks] { ++ticks; });
+    ASSERT_TRUE(WaitFor([&] { return ticks >= 2; }));
     EXPECT_EQ(fntHint->FSounds.size(), 1u);
     FreeHint(); // then the page change frees the hint
     EXPECT_TRUE(Player.IsOpen());
@@ -195,7 +180,7 @@ TEST_F(HintTest, SoundPlaysFromMemory) {
     EXPECT_TRUE(Player.FileName.empty());
     EXPECT_EQ(Player.State(), TWavPlayer::TState::Playing);
     // When it ends the timer stops; a window without lines is not redrawn.
-    ASSERT_TRUE(waitFor([&] { return !fntHint->timerSon->isActive(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !fntHint->timerSon->isActive(); }));
     EXPECT_EQ(fntHint->FPart, 0);
     EXPECT_FALSE(Player.IsOpen());
 
@@ -273,9 +258,9 @@ TEST_F(HintTest, EveryNewSpeechPartIsRepainted) {
     TPaintLog log;
     ASSERT_TRUE(CreateHint(p, "[r]", {0, 0}, &Player, Speaker));
     fntHint->installEventFilter(&log);
-    ASSERT_TRUE(waitFor([&] { return !fntHint->timerSon->isActive(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !fntHint->timerSon->isActive(); }));
     // Speech part 2 is shown when the first file ends, and no part bold (3) after the last.
-    ASSERT_TRUE(waitFor([&] { return !log.Parts.empty() && log.Parts.back() == 3; }, 3000))
+    ASSERT_TRUE(WaitFor([&] { return !log.Parts.empty() && log.Parts.back() == 3; }))
         << testing::PrintToString(log.Parts);
     EXPECT_NE(std::find(log.Parts.begin(), log.Parts.end(), 2), log.Parts.end())
         << testing::PrintToString(log.Parts);
@@ -306,7 +291,7 @@ TEST_F(HintTest, AFileThePlayerHeldFromElsewhereStays) {
             EXPECT_TRUE(Player.FromMemory());
         else
             EXPECT_EQ(Player.FileName, temp(1));
-        ASSERT_TRUE(waitFor([&] { return !fntHint->timerSon->isActive(); }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return !fntHint->timerSon->isActive(); }));
         FreeHint();
         EXPECT_TRUE(exists((dir.Path() / "mine.wav").string()));
         EXPECT_FALSE(exists(temp(1))) << "the hint's own file is gone";

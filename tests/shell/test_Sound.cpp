@@ -1,15 +1,22 @@
 // The WAV player and the samples over SDL_mixer, on SDL's dummy audio driver.
 #include "platform/qt/SoundLib.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WavFixture.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
-void waitMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+// Runs until the mixer has played a sample of Ms milliseconds on a channel of its own: the
+// music and the channels are mixed together, so the music has had that long too.
+void mixFor(int Ms) {
+    std::string wav = BuildWav(ToneSamples(220, Ms));
+    TSoundSample s = SoundSampleLoad(wav.data(), wav.size());
+    ASSERT_NE(s, nullptr) << SoundGetError();
+    const int channel = SoundPlaySound(-1, s);
+    ASSERT_GE(channel, 0);
+    EXPECT_TRUE(WaitFor([&] { return !SoundIsPlaying(channel); }));
+    SoundSampleFree(s);
 }
 
 class Sound : public testing::Test {
@@ -22,29 +29,27 @@ protected:
 TEST_F(Sound, PlayPauseStop) {
     TTempDir dir;
     TWavPlayer player;
-    player.FileName = dir.Write("tone.wav", BuildWav(ToneSamples(440, 2000))).string();
+    player.FileName = dir.Write("tone.wav", BuildWav(ToneSamples(440, 20000))).string();
     player.Open();
     EXPECT_EQ(player.State(), TWavPlayer::TState::Stopped);
-    EXPECT_NEAR(player.Length(), 2000, 5);
+    EXPECT_NEAR(player.Length(), 20000, 5);
     EXPECT_EQ(player.Position(), 0);
 
     player.Play();
     EXPECT_EQ(player.State(), TWavPlayer::TState::Playing);
-    waitMs(300);
+    ASSERT_TRUE(WaitFor([&] { return player.Position() > 0; })) << "the sound does not play";
     const int playing = player.Position();
-    EXPECT_GT(playing, 0);
 
     player.Pause(); // keeps the position
     EXPECT_EQ(player.State(), TWavPlayer::TState::Paused);
     const int paused = player.Position();
     EXPECT_GE(paused, playing);
-    waitMs(200);
+    mixFor(200);
     EXPECT_EQ(player.Position(), paused);
 
     player.Play(); // resumes from there
     EXPECT_EQ(player.State(), TWavPlayer::TState::Playing);
-    waitMs(200);
-    EXPECT_GT(player.Position(), paused);
+    EXPECT_TRUE(WaitFor([&] { return player.Position() > paused; }));
 
     player.Stop();
     EXPECT_EQ(player.State(), TWavPlayer::TState::Stopped);
@@ -64,7 +69,7 @@ TEST_F(Sound, PlaysToTheEndAndThenFromTheStart) {
     player.FileName = dir.Write("short.wav", BuildWav(ToneSamples(440, 150))).string();
     player.Open();
     player.Play();
-    for (int i = 0; i < 100 && player.State() == TWavPlayer::TState::Playing; ++i) waitMs(20);
+    WaitFor([&] { return player.State() != TWavPlayer::TState::Playing; });
     EXPECT_EQ(player.State(), TWavPlayer::TState::Stopped);
     EXPECT_EQ(player.Position(), player.Length());
     player.Play();

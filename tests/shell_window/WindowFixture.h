@@ -6,6 +6,8 @@
 #include "shell/u_Main.h"
 #include "tests/support/SampleGame.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/WaitForPaint.h"
 
 #include <QDrag>
 #include <QGuiApplication>
@@ -44,16 +46,6 @@ inline void KeepScreen(const char* Name) {
     if (const char* dir = std::getenv("VORKUL_SHOTS"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + Name +
                                                              ".png");
-}
-
-// Runs the event loop until Done() holds or about five seconds have passed (frames and timers
-// come late on a loaded machine); true when it holds.
-inline bool WaitFor(const std::function<bool()>& Done) {
-    for (int i = 0; i < 50; ++i) {
-        if (Done()) return true;
-        QTest::qWait(100);
-    }
-    return Done();
 }
 
 // The window with its reset steps recorded in order (each still does its work).
@@ -118,7 +110,7 @@ protected:
         o.Opener = &Opener;
         Window = std::make_unique<TTestWindow>(o);
         Window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get(), 30000));
         return *Window;
     }
     TTreeNode* Node(const std::string& Path) {

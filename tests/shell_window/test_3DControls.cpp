@@ -299,7 +299,7 @@ TEST_F(ControlsTest, DoubleClickPicksALevelObject) {
     EXPECT_EQ(w.cbObjLevel->itemText(0).toStdString(), "SAMPLE_CRATE_0001");
     EXPECT_EQ(w.cbObjLevel->itemText(1).toStdString(), "SAMPLE_LANTERN_0003");
     EXPECT_EQ(w.cbObjLevel->currentText().toStdString(), "");
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     TScriptObj* before = w.ShownScript();
     const TVector3 eye = Camera->FEye, target = Camera->FTarget;
 
@@ -318,7 +318,7 @@ TEST_F(ControlsTest, DoubleClickPicksALevelObject) {
     EXPECT_TRUE(lantern->FObj->FSelected);
     expectNear(Camera->FEye, eye, "a pick leaves the eye");
     expectNear(Camera->FTarget, target, "a pick leaves the target");
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     keepScreen("pick-lantern");
 
     // Choosing the crate from the list aims the camera at it and moves the highlight.
@@ -342,7 +342,7 @@ TEST_F(ControlsTest, DoubleClickPicksALevelObject) {
     QTest::keyClicks(w.cbObjLevel->lineEdit(), "nobody");
     EXPECT_EQ(w.ShownScript(), lantern);
     EXPECT_FALSE(lantern->FObj->FSelected);
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
 
     // The next selection gives the window a script of its own; the level's stays the level's.
     w.SelectNode(Node(Crate));
@@ -410,7 +410,7 @@ TEST_F(ControlsTest, ButtonsAndMenusSetTheirState) {
     EXPECT_TRUE(f.FPaused);
     w.btnNextFrame->click();
     EXPECT_TRUE(f.FStepOnce);
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     keepScreen("figure-animation");
     w.btnPause->click();
     EXPECT_FALSE(f.FPaused);
@@ -427,7 +427,7 @@ TEST_F(ControlsTest, ButtonsAndMenusSetTheirState) {
     EXPECT_TRUE(level.FVertexLighting);
     w.btnFilDeFer->click();
     EXPECT_TRUE(pnlOgl->FPolygonLines);
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     keepScreen("level-wireframe");
     w.btnFilDeFer->click();
     EXPECT_FALSE(pnlOgl->FPolygonLines);
@@ -453,23 +453,23 @@ TEST_F(ControlsTest, LightsAndPathsShowOnTheLevel) {
     TTestWindow& w = Start();
     w.SelectNode(Node(SampleEntry::LevelDlf));
     ASSERT_EQ(w.ActivePage(), pg3D);
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     const QImage plain = frame();
     const QColor light(255, 204, 51), path(255, 128, 0);
     EXPECT_EQ(pixelsOf(plain, light), 0);
     w.btnLvlLight->click();
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     const QImage lit = frame();
     EXPECT_GT(pixelsOf(lit, light), 9);
     w.btnLvlPath->click();
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     const QImage both = frame();
     EXPECT_GT(pixelsOf(both, path), 40);
     EXPECT_GT(differing(lit, both), 40);
     keepScreen("level-lights-paths");
     w.btnLvlLight->click();
     w.btnLvlPath->click();
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     EXPECT_EQ(differing(plain, frame()), 0);
 }
 
@@ -493,7 +493,7 @@ TEST_F(ControlsTest, TexturesMenuFindsJpgsForBmpNamesAndLeavesOutMissingOnes) {
     const std::vector<std::string> want = {tex + "stone_disc.jpg", tex + "torch.tga",
                                            tex + "sample_crate.bmp"};
     EXPECT_EQ(hints, want);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.popoMaps, 30000));
     keepScreen("textures-menu");
     w.popoMaps->close();
     w.popoMaps->actions()[0]->trigger();

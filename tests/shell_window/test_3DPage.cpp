@@ -92,6 +92,14 @@ int differing(const QImage& a, const QImage& b) {
     return n;
 }
 
+// Resizes the window and waits until the X server has given it that size and the panel has
+// drawn a frame at its new size.
+void resizeTo(QWidget& w, QSize Size) {
+    w.resize(Size);
+    ASSERT_TRUE(WaitFor([&] { return w.size() == Size; })) << "the window keeps its size";
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
+}
+
 bool near(const QColor& a, const QColor& b, int d = 2) {
     return std::abs(a.red() - b.red()) <= d && std::abs(a.green() - b.green()) <= d &&
            std::abs(a.blue() - b.blue()) <= d;
@@ -116,13 +124,16 @@ TEST_F(WindowTest, PanelLooksTheSameForEveryModel) {
     QImage first;
     int seen = 0;
     for (const TShot& s : shots) {
-        QTest::qWait(250);
+        if (w.ActivePage() == pg3D)
+            ASSERT_TRUE(WaitForFrames(*pnlOgl));
+        else
+            ASSERT_TRUE(WaitForRepaint(w));
         QOpenGLContext* qt = QOpenGLContext::currentContext();
         if (qt == pnlOgl->context()) qt = nullptr;
         w.SelectNode(Node(s.Path));
         ASSERT_TRUE(Box.Messages.empty()) << Box.Messages[0];
         ASSERT_EQ(w.ActivePage(), pg3D);
-        QTest::qWait(250);
+        ASSERT_TRUE(WaitForFrames(*pnlOgl));
         keepScreen(w, s.Name);
         const QImage frame = panelFrame();
         for (const QPoint p : {QPoint(2, 2), QPoint(frame.width() - 3, frame.height() - 3)})
@@ -151,31 +162,29 @@ TEST_F(WindowTest, TexturesSurviveResizesAndSplitterMoves) {
     TTestWindow& w = Start();
     w.SelectNode(Node(Crate));
     ASSERT_EQ(w.ActivePage(), pg3D);
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     const QImage before = panelFrame();
     keepScreen(w, "resize-before");
     const QColor centre = before.pixelColor(before.width() / 2, before.height() / 2);
     EXPECT_FALSE(near(centre, Qt::white, 10)) << "the crate is drawn without its texture";
 
     const QSize size = w.size();
-    w.resize(size.width() - 150, size.height() - 100);
-    QTest::qWait(300);
+    resizeTo(w, QSize(size.width() - 150, size.height() - 100));
     keepScreen(w, "resize-smaller");
     const QImage smaller = panelFrame();
     EXPECT_FALSE(near(smaller.pixelColor(smaller.width() / 2, smaller.height() / 2), Qt::white, 10))
         << "white after a resize";
-    w.resize(size);
-    QTest::qWait(300);
+    resizeTo(w, size);
     const QImage back = panelFrame();
     keepScreen(w, "resize-back");
     EXPECT_EQ(differing(back, before), 0) << "the frame changed after a resize and back";
 
     const QList<int> sizes = w.Splitter1->sizes();
     w.Splitter1->setSizes({sizes[0] + 120, sizes[1] - 120});
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     keepScreen(w, "splitter-moved");
     w.Splitter1->setSizes(sizes);
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     const QImage moved = panelFrame();
     keepScreen(w, "splitter-back");
     EXPECT_EQ(differing(moved, before), 0) << "the frame changed after a splitter move and back";
@@ -202,7 +211,7 @@ TEST_F(WindowTest, SelectedModelIsFramedWhereverItIs) {
     EXPECT_FLOAT_EQ(Camera->FTarget.y, c.y);
     EXPECT_FLOAT_EQ(Camera->FTarget.z, c.z);
     EXPECT_FLOAT_EQ(Camera->FUp.y, -1);
-    QTest::qWait(250);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     keepScreen(w, "far-model");
     const QImage shot = panelFrame();
     const QColor want(int(FarColour >> 16), int(FarColour >> 8 & 0xFF), int(FarColour & 0xFF));
@@ -217,7 +226,7 @@ TEST_F(WindowTest, SelectedModelIsFramedWhereverItIs) {
     EXPECT_FLOAT_EQ(Camera->FEye.y, f.y);
     EXPECT_FLOAT_EQ(Camera->FEye.z, f.z - 2);
     EXPECT_FLOAT_EQ(Camera->FTarget.y, f.y);
-    QTest::qWait(250);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     keepScreen(w, "figure");
     const QImage figure = panelFrame();
     EXPECT_TRUE(near(figure.pixelColor(figure.width() / 2, 1), buttonFace()))
@@ -269,7 +278,8 @@ TEST_F(WindowTest, VisibleRoomCaptionLastsAcrossPageChanges) {
     w.nbView->setCurrentIndex(pgInfo);
     EXPECT_EQ(w.windowTitle().toStdString(), "7");
     EXPECT_EQ(w.CaptionText(), "7");
-    QTest::qWait(600);
+    EXPECT_FALSE(pnlOgl->FPSTimer.isActive()) << "the frame rate is counted off the 3D page";
+    ASSERT_TRUE(WaitForRepaint(w));
     EXPECT_EQ(w.windowTitle().toStdString(), "7") << "the frame rate shows off the 3D page";
     w.nbView->setCurrentIndex(pg3D);
     WaitFor([&] { return w.windowTitle().toStdString().rfind("7 [", 0) == 0; });

@@ -3,6 +3,7 @@
 // pictures follow; Pause, Reset, a tree selection and a close arrive during a run.
 #include "WindowFixture.h"
 
+#include "scene/u_OglView.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
 #include "tests/support/FtlFixture.h"
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -47,12 +50,6 @@ float height(const TScriptObj& S) {
 void shot(QWidget& W, const char* Name) {
     if (const char* dir = std::getenv("VORKUL_SHOT_DIR"))
         W.grab().save(QString::fromUtf8(dir) + "/" + Name + ".png");
-}
-
-void wait(int Ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 class DebuggerWindowTest : public WindowTest {
@@ -102,7 +99,7 @@ TEST_F(DebuggerWindowTest, BreakpointStepAndTheModel) {
     QApplication::processEvents();
     shot(w, "debugger-breakpoint");
     w.nbView->setCurrentIndex(pg3D);
-    wait(300);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     shot(w, "debugger-model-before");
     w.nbView->setCurrentIndex(pgScript);
     EXPECT_EQ(s.FCurLine, scale);
@@ -120,7 +117,7 @@ TEST_F(DebuggerWindowTest, BreakpointStepAndTheModel) {
 
     // The 3D page shows the model as the commands left it.
     w.nbView->setCurrentIndex(pg3D);
-    wait(300);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
     shot(w, "debugger-model");
     w.nbView->setCurrentIndex(pgScript);
 
@@ -174,6 +171,30 @@ protected:
         rewrite(s, "SETSCALE 150", ">>SPIN INC \xA7N 1 GOTO SPIN");
         return s;
     }
+    // While the endless run goes on: Arrive once its loop has gone round, Check once it has gone
+    // round again after that (so whatever Arrive asked for has met the running loop).
+    void WhileRunning(TScriptObj& S, std::function<void()> Arrive, std::function<void()> Check) {
+        FArrive = std::move(Arrive);
+        FCheck = std::move(Check);
+        QObject::connect(&FPoll, &QTimer::timeout, [this, &S] {
+            const std::string n = S.GetVariable("\xA7N");
+            if (n.empty() || n == FLap) return;
+            const bool first = FLap.empty();
+            FLap = n;
+            if (first) {
+                FArrive();
+            } else if (FCheck) {
+                FPoll.stop();
+                std::exchange(FCheck, nullptr)();
+            }
+        });
+        FPoll.start(5);
+    }
+
+private:
+    QTimer FPoll;
+    std::string FLap;
+    std::function<void()> FArrive, FCheck;
 };
 
 TEST_F(EndlessRunTest, PauseEndsIt) {
@@ -207,11 +228,12 @@ TEST_F(EndlessRunTest, ATreeSelectionWaitsForTheRunsEnd) {
     TTestWindow& w = Start();
     TScriptObj& s = ShowEndless(w);
     TTreeNode* tone = Node(SampleEntry::Tone);
-    QTimer::singleShot(50, &w, [&] { w.SelectNode(tone); });
-    QTimer::singleShot(150, &w, [&] {
-        EXPECT_EQ(w.ShownScript(), &s); // still the running one
-        w.imgF2Click();                 // Reset ends the run
-    });
+    WhileRunning(
+        s, [&] { w.SelectNode(tone); },
+        [&] {
+            EXPECT_EQ(w.ShownScript(), &s); // still the running one
+            w.imgF2Click();                 // Reset ends the run
+        });
     EXPECT_TRUE(w.RunScript(-1));
     EXPECT_EQ(w.SelectedNode(), tone);
     EXPECT_EQ(w.ActivePage(), pgSound);

@@ -390,7 +390,7 @@ TEST_F(ExtractTest, SelectionAndCloseWaitForTheWorkToReturn) {
     EXPECT_FALSE(second);
     EXPECT_FALSE(w.Calls.empty());
     EXPECT_EQ(w.ActivePage(), pgSound);
-    QTRY_VERIFY(!w.isVisible());
+    EXPECT_TRUE(WaitFor([&] { return !w.isVisible(); }));
 }
 
 TEST_F(ExtractTest, AnEntryThatCannotBeReadStartsNoDragAndLeavesNoFile) {

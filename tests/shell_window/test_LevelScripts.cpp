@@ -145,7 +145,7 @@ TEST_F(LevelScriptsTest, AttachJoinsTwoLevelObjectsAndACycleEnds) {
     EXPECT_TRUE(crate->FObj->FAttachments.empty());
     EXPECT_FALSE(lantern->FObj->FAttached);
     // Frames are drawn with the attachment, and the level unloads cleanly.
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitForFrames(*pnlOgl, 2));
     if (const char* shot = std::getenv("VORKUL_LEVEL_SCRIPT_SHOT"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shot) + "-3d.png");
     w.SelectNode(Node("GRAPH"));
@@ -174,7 +174,7 @@ TEST_F(LevelScriptsTest, AChosenObjectsScriptTakesTheScriptPage) {
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->Items.empty());
     w.nbView->setCurrentIndex(pgScript);
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitForRepaint(*w.Memo->viewport()));
     if (const char* shot = std::getenv("VORKUL_LEVEL_SCRIPT_SHOT"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(shot) +
                                                              "-script.png");

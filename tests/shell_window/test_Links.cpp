@@ -30,9 +30,26 @@ QPoint pointOf(TScriptView& V, int Row, const std::string& Text) {
                   (Row - V.TopRow()) * TScriptView::RowHeight + 8);
 }
 
+// Keeps the pointer in the view where the tests put it: windows of other test programs come
+// and go under the real pointer on the shared display, and the window system then tells the
+// view that the pointer has left it (which frees the hint).
+class THeldPointer final : public QObject {
+public:
+    explicit THeldPointer(QWidget* Viewport) : QObject(Viewport) {
+        Viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        return Event->type() == QEvent::Enter || Event->type() == QEvent::Leave;
+    }
+};
+
 // A move of the pointer as the window system delivers it to the view (other test programs'
 // windows may cover this one on the shared display, so the real pointer is not used).
 void moveTo(TScriptView& V, QPoint P) {
+    if (!V.viewport()->findChild<THeldPointer*>(QString(), Qt::FindDirectChildrenOnly))
+        new THeldPointer(V.viewport());
     QMouseEvent e(QEvent::MouseMove, P, V.viewport()->mapToGlobal(P), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
     QApplication::sendEvent(V.viewport(), &e);

@@ -190,10 +190,10 @@ TEST_F(WindowTest, ScriptIsEditedFoundInAndSaved) {
         v.FCaretCol = 9;
         w.popScriptPopup();
         w.popScript->popup(w.Memo->mapToGlobal(QPoint(300, 300)));
-        QTest::qWait(200);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.popScript, 30000));
         w.popScript->setActiveAction(w.mnuScriptEvent->menuAction());
         QTest::keyClick(w.popScript, Qt::Key_Right);
-        QTest::qWait(400);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.mnuScriptEvent, 30000));
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString(shot) + ".popup.png");
         w.popScript->hide();
     }

@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -216,7 +215,7 @@ TEST_F(WindowTest, StopRewindsPauseResumes) {
     w.SelectNode(Node(SampleEntry::Tone));
     TWavPlayer& p = w.mpWav->Player;
     w.mpWav->Click(TMPBtnType::btPlay);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(WaitFor([&] { return p.Position() > 0; })) << "the sound does not play";
     w.mpWav->Click(TMPBtnType::btPause);
     const int paused = p.Position();
     EXPECT_GT(paused, 0);
