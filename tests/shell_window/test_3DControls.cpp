@@ -74,13 +74,6 @@ void expectNear(const TVector3& A, const TVector3& B, const char* What) {
     EXPECT_NEAR(A.z, B.z, 1e-4) << What;
 }
 
-// The screen as X shows it, for a person to look at, into the folder VORKUL_SHOTS names.
-void keepScreen(const char* Name) {
-    if (const char* dir = std::getenv("VORKUL_SHOTS"))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + Name +
-                                                             ".png");
-}
-
 QImage frame() {
     QImage img = pnlOgl->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     img.reinterpretAsFormat(QImage::Format_RGBX8888);
@@ -319,7 +312,7 @@ TEST_F(ControlsTest, DoubleClickPicksALevelObject) {
     expectNear(Camera->FEye, eye, "a pick leaves the eye");
     expectNear(Camera->FTarget, target, "a pick leaves the target");
     ASSERT_TRUE(WaitForFrames(*pnlOgl));
-    keepScreen("pick-lantern");
+    KeepScreen("pick-lantern");
 
     // Choosing the crate from the list aims the camera at it and moves the highlight.
     w.cbObjLevel->setCurrentIndex(0);
@@ -374,7 +367,7 @@ TEST_F(ControlsTest, ButtonsAndMenusSetTheirState) {
     w.btn3D_Textured->click(); // down: it goes up, the mode stays
     EXPECT_FALSE(w.btn3D_Textured->isChecked());
     EXPECT_EQ(m.FRenderMode, rmTextured);
-    keepScreen("model-toolbar");
+    KeepScreen("model-toolbar");
 
     // The textures menu lists the crate's pictures; an item shows it and records the way back.
     w.popoMapsPopup();
@@ -411,7 +404,7 @@ TEST_F(ControlsTest, ButtonsAndMenusSetTheirState) {
     w.btnNextFrame->click();
     EXPECT_TRUE(f.FStepOnce);
     ASSERT_TRUE(WaitForFrames(*pnlOgl));
-    keepScreen("figure-animation");
+    KeepScreen("figure-animation");
     w.btnPause->click();
     EXPECT_FALSE(f.FPaused);
     w.btAnimGo->click(); // up: playback stops
@@ -428,7 +421,7 @@ TEST_F(ControlsTest, ButtonsAndMenusSetTheirState) {
     w.btnFilDeFer->click();
     EXPECT_TRUE(pnlOgl->FPolygonLines);
     ASSERT_TRUE(WaitForFrames(*pnlOgl));
-    keepScreen("level-wireframe");
+    KeepScreen("level-wireframe");
     w.btnFilDeFer->click();
     EXPECT_FALSE(pnlOgl->FPolygonLines);
     w.btnDebug->click();
@@ -466,7 +459,7 @@ TEST_F(ControlsTest, LightsAndPathsShowOnTheLevel) {
     const QImage both = frame();
     EXPECT_GT(pixelsOf(both, path), 40);
     EXPECT_GT(differing(lit, both), 40);
-    keepScreen("level-lights-paths");
+    KeepScreen("level-lights-paths");
     w.btnLvlLight->click();
     w.btnLvlPath->click();
     ASSERT_TRUE(WaitForFrames(*pnlOgl));
@@ -494,7 +487,7 @@ TEST_F(ControlsTest, TexturesMenuFindsJpgsForBmpNamesAndLeavesOutMissingOnes) {
                                            tex + "sample_crate.bmp"};
     EXPECT_EQ(hints, want);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.popoMaps, 30000));
-    keepScreen("textures-menu");
+    KeepScreen("textures-menu");
     w.popoMaps->close();
     w.popoMaps->actions()[0]->trigger();
     EXPECT_EQ(w.ActivePage(), pgImage);

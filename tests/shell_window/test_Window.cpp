@@ -365,7 +365,7 @@ TEST_F(WindowTest, SelectedPictureIsOnTheScreen) {
     QCoreApplication::processEvents();
     const QImage shot = w.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    shot.save("/tmp/vorkul-shell-picture.png");
+    KeepScreen("shell-picture");
     const QPoint origin =
         w.img->mapTo(&w, QPoint((w.img->width() - 256) / 2, (w.img->height() - 192) / 2));
     const double ratio = shot.devicePixelRatio();
@@ -412,7 +412,7 @@ TEST_F(WindowTest, SelectedModelIsDrawnOnThe3DPage) {
     EXPECT_EQ(w.windowTitle().toStdString().rfind(w.CaptionText(), 0), 0u);
     const QImage frame = pnlOgl->grabFramebuffer();
     ASSERT_FALSE(frame.isNull());
-    w.grab().save("/tmp/vorkul-shell-model.png");
+    KeepScreen("shell-model");
     const QColor clear = frame.pixelColor(1, 1);
     int drawn = 0;
     for (int y = 0; y < frame.height(); y += 4)
