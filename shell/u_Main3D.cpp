@@ -316,6 +316,7 @@ void TfntVorkul::popoMapsPopup() {
         if (!NodeExists(FArxTree, name)) name = RemoveExt(name) + ".jpg";
         if (!NodeExists(FArxTree, name)) continue;
         TTreeNode* node = FindFileNode(FArxTree, name);
+        if (!node) continue; // a folder of that name is no picture
         const size_t dot = name.rfind('.');
         const std::string ext =
             UpperCase(dot == std::string::npos ? std::string() : name.substr(dot));

@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -467,12 +468,14 @@ TEST_F(ControlsTest, LightsAndPathsShowOnTheLevel) {
 }
 
 // The textures menu: a BMP name the tree holds as JPG lists the JPG; a missing texture is left
-// out; a TGA texture shows its picture.
+// out, and so is a folder of the texture's name; a TGA texture shows its picture.
 TEST_F(ControlsTest, TexturesMenuFindsJpgsForBmpNamesAndLeavesOutMissingOnes) {
     const std::string tex = "GRAPH\\obj3d\\textures\\";
     TFtlModel m = GridModel(2, 2, 4);
     m.Textures = {tex + "stone_disc.bmp", tex + "missing.bmp", tex + "torch.tga",
-                  tex + "sample_crate.bmp"};
+                  tex + "sample_crate.bmp", tex + "shelf.bmp"};
+    std::filesystem::create_directories(Game.Folder / "graph/obj3d/textures/shelf.bmp");
+    std::ofstream(Game.Folder / "graph/obj3d/textures/shelf.bmp/notes.txt") << "x";
     const char* const path = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\MAPS\\MAPS.FTL";
     std::ofstream(Game.Folder / "maps.pak", std::ios::binary)
         << BuildPak({{path, BuildFtl(m)}}, Game.Key);
