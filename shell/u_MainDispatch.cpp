@@ -150,6 +150,10 @@ void TfntVorkul::applyPages() {
     nbView->setCurrentIndex(target);
     FInTail = false;
     PageChanged();
+    // A selection in the tree, by a click or by keys, leaves the wheel and the arrow keys
+    // with the tree, also when it brings the 3D page to the front: the camera takes them
+    // from a press or a move on its panel, or from the user's own change to its page.
+    F3DFocus = false;
 }
 
 // Resets that the script engine, the 3D scene, the history and the hint window fill in.
