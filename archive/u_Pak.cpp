@@ -105,6 +105,28 @@ bool hiddenExt(std::string_view name) {
     return (e[0] == 'D' && e[1] == 'O' && e[2] == 'C') || (e[0] == 'O' && e[1] == 'L' && e[2] == 'D');
 }
 
+// Whether the archive names met during one reload name the archive being read: they are
+// compared as files (an archive named relative to the current folder on the command line is
+// the one a dialog names by its full path), once per distinct name.
+class TSameArchive {
+public:
+    void Start(const std::string& PakFile) {
+        FPakFile = PakFile;
+        FKnown.clear();
+    }
+    bool operator()(const std::string& Name) {
+        if (Name == FPakFile) return true;
+        auto it = FKnown.find(Name);
+        if (it == FKnown.end()) it = FKnown.emplace(Name, SameFile(Name, FPakFile)).first;
+        return it->second;
+    }
+
+private:
+    std::string FPakFile;
+    std::unordered_map<std::string, bool> FKnown;
+};
+TSameArchive IsReloadedArchive;
+
 // Adds (or, in a reload, updates) a file node. Returns the node that now stands for the
 // entry and whether it is new.
 TTreeNode* addFileNode(const std::string& name, const std::string& pakFile, TTreeNode* parent,
@@ -115,7 +137,7 @@ TTreeNode* addFileNode(const std::string& name, const std::string& pakFile, TTre
         TTreeNode* existing = nullptr;
         for (TTreeNode* s : siblings) {
             if (s->IsFolder() || !SameText(s->Text, name)) continue;
-            if (s->Data->FPakFile == pakFile) {
+            if (IsReloadedArchive(s->Data->FPakFile)) {
                 existing = s;
                 break;
             }
@@ -217,6 +239,7 @@ TTreeNode* AddDirNode(const std::string& DirPath, TFolderList& FolderList, TArxT
 void ReadPak(const std::string& PakFile, TFolderList& FolderList, TArxTree& Tree) {
     if (PakKey.empty()) SetupPakKey();
     std::vector<uint8_t> table = readTable(PakFile);
+    if (ReloadFlag) IsReloadedArchive.Start(PakFile);
     TBinReader r(table.data(), table.size());
     try {
         // A last record of 5 bytes or less (the root's empty name and a count) adds nothing.

@@ -53,6 +53,18 @@ void TArxTree::Clear() {
     FNextOrder = 0;
 }
 
+void TArxTree::Remove(TTreeNode* Node) {
+    if (!Node || Node->Tree != this || !Node->Children.empty()) return;
+    TNodeList& list = Node->Parent ? Node->Parent->Children : FRoots;
+    const size_t at = size_t(Node->Index);
+    if (at >= list.size() || list[at] != Node) return; // not among its siblings (any more)
+    if (FObserver && !FUpdateCount) FObserver->NodeRemoving(Node);
+    list.erase(list.begin() + std::ptrdiff_t(at));
+    for (size_t i = at; i < list.size(); ++i) list[i]->Index = int(i);
+    --FCount;
+    if (FObserver && !FUpdateCount) FObserver->NodeRemoved();
+}
+
 void TArxTree::SortAll(TNodeCompare Compare) {
     TTreeUpdate update(*this);
     auto less = [Compare](const TTreeNode* a, const TTreeNode* b) {
@@ -128,6 +140,13 @@ void TPathIndex::Add(std::string_view Key, TTreeNode* Node) {
     s.Node = Node;
     FText.append(Key);
     ++FCount;
+}
+
+void TPathIndex::Rewalk(const TTreeNode* Node,
+                        const std::function<TTreeNode*(const std::string&)>& Walk) {
+    if (!Node) return;
+    for (TSlot& s : FSlots)
+        if (s.Used && s.Node == Node) s.Node = Walk(FText.substr(s.Offset, s.Length));
 }
 
 bool TPathIndex::Lookup(std::string_view Key, TTreeNode*& Node) const {
@@ -287,4 +306,10 @@ TTreeNode* FindFileNode(TArxTree& Tree, const std::string& Path) {
         if (same) return n;
     }
     return nullptr;
+}
+
+void RemoveFileNode(TArxTree& Tree, TTreeNode* Node) {
+    if (!Node || Node->IsFolder()) return;
+    Tree.Remove(Node);
+    PathIndex.Rewalk(Node, [&Tree](const std::string& Key) { return walk(Tree, Key, true); });
 }

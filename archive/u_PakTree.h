@@ -54,6 +54,9 @@ public:
     virtual ~ITreeObserver() = default;
     virtual void TreeChanging() = 0;
     virtual void TreeChanged() = 0;
+    // Around the removal of one node from its siblings (see TArxTree::Remove).
+    virtual void NodeRemoving(const TTreeNode* Node) { (void)Node; }
+    virtual void NodeRemoved() {}
 };
 
 class TArxTree {
@@ -71,6 +74,10 @@ public:
     TTreeNode* Add(TTreeNode* Parent, std::string Text, std::unique_ptr<TArxNode> Data = nullptr);
     // Removes every node; the deletion handler sees each one first.
     void Clear();
+    // Takes a node without children out of the tree: it is no longer among its siblings,
+    // walks and the count, but its memory stays (and its data, until Clear), so pointers
+    // kept to it stay valid.
+    void Remove(TTreeNode* Node);
     // Sorts every level with Compare; ties keep their creation order.
     void SortAll(TNodeCompare Compare);
     // Siblings list that holds a node (its parent's children, or the top level).
@@ -116,6 +123,9 @@ public:
     void Add(std::string_view Key, TTreeNode* Node);
     // True when Key is present; Node receives its node (none for a remembered miss).
     bool Lookup(std::string_view Key, TTreeNode*& Node) const;
+    // Every key that answers Node answers what Walk gives for that key instead (the node that
+    // stands there now, or none).
+    void Rewalk(const TTreeNode* Node, const std::function<TTreeNode*(const std::string&)>& Walk);
     // Marks the end of the first reading (the index is "sorted" from then on).
     void Sort() { FSorted = true; }
     bool Sorted() const { return FSorted; }
@@ -158,3 +168,6 @@ bool NodeExists(TArxTree& Tree, const std::string& Path);
 // extension when the tree has one, else the extension-blind match; a folder is never the
 // answer (a file of the same blind name beside it is).
 TTreeNode* FindFileNode(TArxTree& Tree, const std::string& Path);
+// Takes a file node out of the tree (TArxTree::Remove); the path index then answers its
+// keys with what the tree holds there now.
+void RemoveFileNode(TArxTree& Tree, TTreeNode* Node);

@@ -251,6 +251,15 @@ std::vector<TDirEntry> ListDirSorted(const fs::path& dir) {
     return list;
 }
 
+bool SameFile(const std::string& A, const std::string& B) {
+    if (A.empty() || B.empty()) return A.empty() && B.empty();
+    std::error_code ec;
+    if (fs::equivalent(A, B, ec)) return true;
+    if (!ec) return false; // both exist and are two files
+    // One of them is not there (yet): the places their names lead to decide.
+    return canonicalText(A) == canonicalText(B);
+}
+
 std::string ReadWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file \"" + file.string() + "\". " +

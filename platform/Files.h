@@ -83,6 +83,11 @@ void CreateParentFolders(const fs::path& file, TFolderListings* Listings = nullp
 // An unreadable folder gives an empty list.
 std::vector<TDirEntry> ListDirSorted(const fs::path& dir);
 
+// True when two names given to files (relative to the current folder or absolute, with "."
+// or "..", through links) name the same file: by the file's identity when both exist, else
+// by their absolute, normalised paths. Never the strings the names were written as.
+bool SameFile(const std::string& A, const std::string& B);
+
 // Whole file into a byte string; throws std::runtime_error naming the file on failure.
 std::string ReadWholeFile(const fs::path& file);
 // Writes (creates or replaces) a file; throws std::runtime_error naming the file on failure.

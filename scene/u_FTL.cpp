@@ -84,6 +84,23 @@ void readIndexList(TBinReader& r, int32_t& count, std::vector<int32_t>& out) {
     }
 }
 
+// The bytes the records of a 3D header call for, from Start to the end of the last list;
+// Indices: how many vertex indices the group and selection records call for.
+uint64_t bytesCalledFor(uint64_t Start, const T3DHeader& H, uint64_t Indices) {
+    auto n = [](int32_t Count) { return uint64_t(std::max(Count, 0)); };
+    uint64_t need = Start + sizeof(T3DHeader) + n(H.VertexCount) * sizeof(TModelVertex) +
+                    n(H.FaceCount) * sizeof(TModelFace) + n(H.TextureCount) * sizeof(TTextureName) +
+                    n(H.GroupCount) * sizeof(TModelGroupRecord) +
+                    n(H.ActionCount) * sizeof(TActionPoint) +
+                    n(H.SelectionCount) * sizeof(TModelSelectionRecord);
+    return need + Indices * 4;
+}
+
+std::string cutShort(size_t Have, uint64_t Need) {
+    // Records the cut leaves out call for bytes of their own: Need is a lower bound.
+    return "it is cut short: it holds " + std::to_string(Have) +
+           " bytes, and its records call for at least " + std::to_string(Need);
+}
 } // namespace
 
 void LoadFTL(TMemoryStream& Stream, T3DObject& Model, const std::string& FileName) {
@@ -92,23 +109,42 @@ void LoadFTL(TMemoryStream& Stream, T3DObject& Model, const std::string& FileNam
     TBinReader r(Stream);
     readZero(r, Model.FIdentity, 4);
     readZero(r, &Model.FVersion, 4);
+    if (std::memcmp(Model.FIdentity, "FTL", 3) != 0)
+        Model.FReadFault = "it does not begin with \"FTL\", so it is not a model";
     if (std::memcmp(Model.FIdentity, "FTL", 3) == 0) {
+        constexpr size_t fixedPart = 4 + 4 + 512 + sizeof Model.FOffsets;
+        if (r.Size() < fixedPart) Model.FReadFault = cutShort(r.Size(), fixedPart);
         readZero(r, Model.FBlock512, 512);
         readZero(r, Model.FOffsets, sizeof Model.FOffsets);
         const int32_t start = Model.FOffsets[0];
+        if (start == -1 && Model.FReadFault.empty()) Model.FReadFault = "it holds no 3D data";
         if (start != -1) {
             // An offset outside the data finds only zeros there.
             r.Seek(start < 0 || size_t(start) > r.Size() ? r.Size() : size_t(start));
             T3DHeader& h = Model.FHeader;
             readZero(r, &h, sizeof h);
+            const T3DHeader declared = h; // the reading below keeps the counts the bytes hold
             readRecords(r, h.VertexCount, Model.FVertices);
             readRecords(r, h.FaceCount, Model.FFaces);
             readRecords(r, h.TextureCount, Model.FTextures);
             readRecords(r, h.GroupCount, Model.FGroups);
-            for (TModelGroup& g : Model.FGroups) readIndexList(r, g.IndexCount, g.Indices);
+            uint64_t indices = 0; // as the records call for them, before the bytes decide
+            for (TModelGroup& g : Model.FGroups) {
+                indices += uint64_t(std::max(g.IndexCount, 0));
+                readIndexList(r, g.IndexCount, g.Indices);
+            }
             readRecords(r, h.ActionCount, Model.FActions);
             readRecords(r, h.SelectionCount, Model.FSelections);
-            for (TModelSelection& s : Model.FSelections) readIndexList(r, s.IndexCount, s.Indices);
+            for (TModelSelection& s : Model.FSelections) {
+                indices += uint64_t(std::max(s.IndexCount, 0));
+                readIndexList(r, s.IndexCount, s.Indices);
+            }
+            if (Model.FReadFault.empty() && start < 0)
+                Model.FReadFault = "its 3D data would begin before its first byte";
+            if (const uint64_t need =
+                    bytesCalledFor(uint64_t(std::max(start, 0)), declared, indices);
+                Model.FReadFault.empty() && need > r.Size())
+                Model.FReadFault = cutShort(r.Size(), need);
 
             const uint32_t vc = uint32_t(h.VertexCount);
             for (const TModelFace& f : Model.FFaces)
@@ -161,6 +197,7 @@ void T3DObject::Clear() {
     FBatches.clear();
     DetachAll();
     FMeshName.clear();
+    FReadFault.clear();
 }
 
 void T3DObject::PrepareMesh() {

@@ -266,6 +266,10 @@ public:
     TVector3 FCenter{};
     bool FLoaded = false;
     std::string FFileName;
+    // What the last read found amiss that leaves the model short of what its entry should
+    // hold: it is not a model, it holds no 3D data, or it is cut short (the records beyond
+    // its end read as zeros). Empty when the entry was read whole.
+    std::string FReadFault;
     std::string FMeshName;
     bool FAnimating = false;
     std::unique_ptr<TTEA_Animation> FAnimation;

@@ -193,7 +193,16 @@ void TfntVorkul::BuildLayout() {
 
     nbView = new QTabWidget(Splitter1);
     nbView->setTabPosition(QTabWidget::South);
-    tbDef = new QWidget; // the Info page shows nothing of its own
+    tbDef = new QWidget; // the Info page: why a selection shows nothing, when it does not
+    lblInfo = new QLabel(tbDef);
+    lblInfo->setObjectName("lblInfo");
+    lblInfo->setWordWrap(true);
+    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblInfo->setTextFormat(Qt::PlainText);
+    lblInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* infoBox = new QVBoxLayout(tbDef);
+    infoBox->setContentsMargins(12, 12, 12, 12);
+    infoBox->addWidget(lblInfo);
     tbBitmap = new QWidget;
     tbScript = new QWidget;
     tb3D = new QWidget;     // the OpenGL page comes with the 3D scene

@@ -256,6 +256,7 @@ public:
     TArxTreeModel* TreeModel = nullptr;
     QTabWidget* nbView = nullptr;
     QWidget* tbDef = nullptr;
+    QLabel* lblInfo = nullptr; // the Info page's text: why the selection shows nothing
     QWidget* tbBitmap = nullptr;
     QWidget* tbScript = nullptr;
     QWidget* tb3D = nullptr;
@@ -342,6 +343,8 @@ protected:
     void ShowSound(TTreeNode* Node);
     void ShowModel(TTreeNode* Node);
     void ShowLevel(TTreeNode* Node);
+    // Puts Text (Windows-1252) on the Info page, which the dispatch then brings to the front.
+    void ShowInfo(const std::string& Text);
     // Loads the shown script's model and places the camera two units in front of its centre;
     // true when a model was found.
     bool LoadScriptModel();

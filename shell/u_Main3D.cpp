@@ -313,13 +313,19 @@ void TfntVorkul::popoMapsPopup() {
     for (int i = 0; i < m.TextureCount(); ++i) {
         std::string name = m.TextureName(i);
         if (name.empty()) continue;
-        if (!NodeExists(FArxTree, name)) name = RemoveExt(name) + ".jpg";
-        if (!NodeExists(FArxTree, name)) continue;
-        TTreeNode* node = FindFileNode(FArxTree, name);
-        if (!node) continue; // a folder of that name is no picture
-        const size_t dot = name.rfind('.');
-        const std::string ext =
-            UpperCase(dot == std::string::npos ? std::string() : name.substr(dot));
+        // A folder of that name is no picture: the name's JPEG is looked for instead.
+        auto fileOf = [this](const std::string& Path) {
+            TTreeNode* n = FindNodeExact(FArxTree, Path);
+            return n && !n->IsFolder() ? n : nullptr;
+        };
+        TTreeNode* node = fileOf(name);
+        if (!node) {
+            name = RemoveExt(name) + ".jpg";
+            node = fileOf(name);
+        }
+        if (!node) continue;
+        // The decoder follows the entry found.
+        const std::string ext = UpperCase(ExtractExt(node->Text));
         // TGA textures decode as TGA (the texture cache reads them so too); others as JPEG.
         const std::unique_ptr<TBitmap> bitmap = ext == ".BMP"   ? LoadBmpNode(node)
                                                 : ext == ".TGA" ? LoadTgaNode(node)

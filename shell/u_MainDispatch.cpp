@@ -20,6 +20,7 @@
 #include "shell/u_MainTree.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -85,6 +86,7 @@ void TfntVorkul::dispatch(TTreeNode* Node) {
     FPageSet = pmInfo;   // 7
     FDefaultPage = 0;
     FRememberedPage = ActivePage();
+    lblInfo->clear();
 
     if (Node && !Node->IsFolder()) {
         try {
@@ -104,9 +106,12 @@ void TfntVorkul::dispatch(TTreeNode* Node) {
             else if (ext == "DLF" || ext == "LLF" || ext == "FTS")
                 ShowLevel(Node);
         } catch (...) {
-            // A selection whose read fails shows only "Info" (and the error).
+            // A selection whose read fails shows only "Info" (and the error), and the Info
+            // page says what failed.
             FPageSet = pmInfo;
             FDefaultPage = 0;
+            ShowInfo("Cannot show " + GetNodePath(Node) + ": " +
+                     ExceptionText(std::current_exception()));
             applyPages();
             throw;
         }
@@ -128,6 +133,7 @@ void TfntVorkul::applyPages() {
     if (FRememberedPage != pgInfo && FRememberedPage >= 0 && FRememberedPage < 5 &&
         show[FRememberedPage])
         target = FRememberedPage;
+    if (!lblInfo->text().isEmpty()) target = pgInfo; // what the Info page says comes first
     if (!show[target]) { // the default page's content is not part of this build yet
         target = pgInfo;
         for (int p = pgImage; p <= pgSound; ++p)
@@ -150,6 +156,10 @@ void TfntVorkul::applyPages() {
     nbView->setCurrentIndex(target);
     FInTail = false;
     PageChanged();
+    // A selection in the tree, by a click or by keys, leaves the wheel and the arrow keys
+    // with the tree, also when it brings the 3D page to the front: the camera takes them
+    // from a press or a move on its panel, or from the user's own change to its page.
+    F3DFocus = false;
 }
 
 // Resets that the script engine, the 3D scene, the history and the hint window fill in.
@@ -217,15 +227,21 @@ void TfntVorkul::ShowSound(TTreeNode* Node) {
 
 void TfntVorkul::ShowModel(TTreeNode* Node) {
     // Variables and animations emptied, no script name (the model is looked for by the
-    // entry's own path), FScriptPath := the entry's path, the model loaded; the model adds
-    // the 3D page whatever the loading found. The animation list comes with the 3D page's
-    // controls.
+    // entry's own path), FScriptPath := the entry's path, the model loaded. The animation
+    // list comes with the 3D page's controls.
     SetModelEntry(*FScript, Node);
     LoadScriptModel();
     FillAnimationList(std::string());
     if (pnlOgl) pnlOgl->RestartAnimation();
-    FPageSet |= pmModel;
     FDefaultPage = 3;
+    // An entry that does not hold the whole of a model says so on the Info page; the 3D page
+    // comes only when there are faces to show.
+    const T3DObject& model = *FScript->FObj;
+    if (!model.FReadFault.empty()) {
+        ShowInfo("Nothing to show for " + GetNodePath(Node) + ": " + model.FReadFault + ".");
+        if (model.FFaces.empty()) return;
+    }
+    FPageSet |= pmModel;
 }
 
 std::string LevelName(const std::string& EntryPath) {
@@ -239,10 +255,26 @@ std::string LevelName(const std::string& EntryPath) {
 
 void TfntVorkul::ShowLevel(TTreeNode* Node) {
     const std::string name = LevelName(GetNodePath(Node));
-    TTreeNode* dlf = FindNodeExact(FArxTree, "GRAPH\\levels\\" + name + "\\" + name + ".DLF");
-    TTreeNode* llf = FindNodeExact(FArxTree, "GRAPH\\levels\\" + name + "\\" + name + ".LLF");
-    TTreeNode* fts = FindNode(FArxTree, "GAME\\GRAPH\\Levels\\" + name + "\\fast.FTS");
-    if (!dlf || !llf || !fts || !FLevel) return;
+    const std::string dlfPath = "GRAPH\\levels\\" + name + "\\" + name + ".DLF";
+    const std::string llfPath = "GRAPH\\levels\\" + name + "\\" + name + ".LLF";
+    const std::string ftsPath = "GAME\\GRAPH\\Levels\\" + name + "\\fast.FTS";
+    TTreeNode* dlf = FindNodeExact(FArxTree, dlfPath);
+    TTreeNode* llf = FindNodeExact(FArxTree, llfPath);
+    TTreeNode* fts = FindNode(FArxTree, ftsPath);
+    if (!dlf || !llf || !fts) {
+        // The Info page names the files the level lacks.
+        std::vector<std::string> missing;
+        if (!dlf) missing.push_back(dlfPath);
+        if (!llf) missing.push_back(llfPath);
+        if (!fts) missing.push_back(ftsPath);
+        std::string list = missing[0];
+        for (size_t i = 1; i < missing.size(); ++i)
+            list += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
+        ShowInfo("The level " + name + " cannot be shown: " + list +
+                 (missing.size() == 1 ? " is" : " are") + " missing.");
+        return;
+    }
+    if (!FLevel) return;
     if (FPSTimer) FPSTimer->stop();
     TMemoryStream dlfData, llfData, ftsData;
     LoadNodeData(dlfData, dlf);
@@ -256,6 +288,10 @@ void TfntVorkul::ShowLevel(TTreeNode* Node) {
     if (pnlOgl) pnlOgl->RestartAnimation();
     FPageSet |= pmLevel;
     FDefaultPage = 5;
+}
+
+void TfntVorkul::ShowInfo(const std::string& Text) {
+    lblInfo->setText(ToQString(Text));
 }
 
 // ---- PageChanged ----

@@ -9,6 +9,8 @@
 #include "shell/u_Wait.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
@@ -43,6 +45,21 @@ void TfntVorkul::mnuDeleteUserFileClick() {
         ShowMessage(text);
     }
     tvDir->viewport()->update(); // the icon follows the disk
+    std::error_code ec;
+    if (node->Data->FPakFile.empty() && !fs::exists(*file, ec)) {
+        // No archive holds the file: nothing is left to show, and its node goes. Its folder
+        // is selected (and shown) first, so the selection does not move on by itself.
+        TTreeNode* folder = node->Parent;
+        if (folder) {
+            SelectNode(folder);
+        } else {
+            const QSignalBlocker block(tvDir->selectionModel());
+            tvDir->setCurrentIndex(QModelIndex());
+        }
+        RemoveFileNode(FArxTree, node);
+        if (!folder) tvDirChange(nullptr);
+        return;
+    }
     tvDirChange(node);
 }
 

@@ -164,6 +164,15 @@ void TArxTreeModel::TreeChanged() {
     endResetModel();
 }
 
+void TArxTreeModel::NodeRemoving(const TTreeNode* Node) {
+    FExpanded.erase(Node);
+    beginRemoveRows(IndexOf(Node->Parent), Node->Index, Node->Index);
+}
+
+void TArxTreeModel::NodeRemoved() {
+    endRemoveRows();
+}
+
 // ---- the names' column ----
 
 void FitTreeColumn(QTreeView& View, const TArxTreeModel& Model, const TArxTree& Tree) {

@@ -46,6 +46,8 @@ public:
 
     void TreeChanging() override;
     void TreeChanged() override;
+    void NodeRemoving(const TTreeNode* Node) override;
+    void NodeRemoved() override;
 
 private:
     const TNodeList& childrenOf(const QModelIndex& Parent) const;

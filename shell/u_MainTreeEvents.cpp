@@ -2,7 +2,9 @@
 #include "archive/u_Pak.h"
 #include "archive/u_PakRead.h"
 #include "platform/Files.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/TempFolder.h"
+#include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 #include "shell/u_MainTree.h"
 
@@ -55,5 +57,8 @@ void TfntVorkul::tvDirDblClick() {
         target = guarded->string();
     }
     IShellOpener& opener = FOptions.Opener ? *FOptions.Opener : DesktopOpener();
-    opener.Open(target); // the desktop's answer is not used
+    // When the desktop has no program for the file, the user is told (as Windows-1252 text,
+    // as every message is).
+    if (!opener.Open(target))
+        ShowMessage("No program could open " + FromQString(QString::fromStdString(target)) + ".");
 }

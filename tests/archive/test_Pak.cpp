@@ -1,6 +1,7 @@
 #include "archive/u_Pak.h"
 
 #include "archive/u_PakRead.h"
+#include "archive/u_PakWriter.h"
 #include "archive/u_Stream.h"
 #include "platform/Settings.h"
 #include "tests/support/PakFixture.h"
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -371,6 +373,58 @@ TEST_F(PakLoadTest, ReloadOfAnotherArchivePointsTheNodeThere) {
     ReloadPak(Pak("mine.pak"), tree, nullptr);
     EXPECT_EQ(Node("S\\s.asl"), s);
     EXPECT_EQ(s->Data->FPakFile, Pak("mine.pak"));
+}
+
+// Archives named relative to the current folder on the command line (vorkul paks/*.pak) are
+// the files the save dialog names by their full paths: writing b.pak's script and reading
+// b.pak again moves b's nodes only, though a.pak holds the same paths.
+TEST_F(PakLoadTest, ReloadKnowsArchivesNamedRelativeToTheCurrentFolder) {
+    const std::string script = "GRAPH\\obj3d\\s\\s.asl", entry = "MINE\\entry.txt";
+    const std::string aScript = "ON INIT {\r\n  SET #A 1\r\n  ACCEPT\r\n}\r\n";
+    const std::string bScript = "ON INIT {\r\n  SET #B 2\r\n  ACCEPT\r\n}\r\n";
+    game.Write("paks/a.pak", BuildPak({{script, aScript}, {entry, "a's entry"}}, TestPakKey));
+    game.Write("paks/b.pak", BuildPak({{script, bScript}, {entry, "b's own entry"}}, TestPakKey));
+    struct TCwd {
+        std::filesystem::path Old = std::filesystem::current_path();
+        ~TCwd() { std::filesystem::current_path(Old); }
+    } cwd;
+    std::filesystem::current_path(game.Path());
+    LoadPaks("", tree, {"paks/*.pak"});
+    // The two nodes of one path, a's and b's.
+    auto both = [&](const std::string& path) {
+        const std::string folder = path.substr(0, path.rfind('\\'));
+        const std::string name = path.substr(path.rfind('\\') + 1);
+        std::map<std::string, TTreeNode*> byPak;
+        for (TTreeNode* n : Node(folder)->Children)
+            if (n->Text == name) byPak[n->Data->FPakFile] = n;
+        return byPak;
+    };
+    auto scripts = both(script), entries = both(entry);
+    ASSERT_EQ(scripts.size(), 2u);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(scripts.begin()->first, "paks/a.pak"); // as the command line named them
+
+    // The edited script grows, so b's entry moves behind it.
+    const std::string edited = "ON INIT {\r\n  SET #B 2\r\n  SET #C 3\r\n  ACCEPT\r\n}\r\n";
+    const std::string chosen = (game.Path() / "paks" / "b.pak").string(); // the dialog's answer
+    TMemoryStream source;
+    source.WriteString(edited);
+    source.SetPosition(0);
+    SaveToPak(source, chosen, script, true);
+    ReloadPak(chosen, tree, nullptr);
+
+    auto read = [](TTreeNode* n) {
+        TMemoryStream s;
+        LoadNodeData(s, n);
+        return std::string(s.Bytes().begin(), s.Bytes().end());
+    };
+    EXPECT_EQ(both(script).size(), 2u) << "no node added";
+    EXPECT_EQ(read(scripts["paks/a.pak"]), aScript);
+    EXPECT_EQ(read(scripts["paks/b.pak"]), edited);
+    EXPECT_EQ(read(entries["paks/a.pak"]), "a's entry");
+    EXPECT_EQ(read(entries["paks/b.pak"]), "b's own entry");
+    EXPECT_EQ(scripts["paks/a.pak"]->Data->FPakFile, "paks/a.pak");
+    EXPECT_EQ(entries["paks/a.pak"]->Data->FPakFile, "paks/a.pak");
 }
 
 TEST_F(PakLoadTest, MissingArchiveRaisesOpenErrorNamingIt) {

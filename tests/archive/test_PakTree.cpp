@@ -133,6 +133,32 @@ TEST_F(PakTreeTest, SortIsStableForEqualTexts) {
     EXPECT_EQ(tree.FirstNode(), a);
 }
 
+// A file node taken out: walks, the count and its siblings' places no longer hold it, the
+// index answers its keys with what stands there now, and its memory stays for the pointers
+// still kept to it.
+TEST_F(PakTreeTest, RemovedFileNodeLeavesTreeAndIndex) {
+    TTreeNode* xJpg = tree.Add(b, "x.jpg", std::make_unique<TArxNode>());
+    x->Data->FOffset = 7;
+    ASSERT_EQ(FindNode(tree, "A\\B\\x"), x);
+    const size_t count = tree.Count();
+    RemoveFileNode(tree, x);
+    EXPECT_EQ(tree.Count(), count - 1);
+    EXPECT_EQ(FindNodeExact(tree, "A\\B\\x.BMP"), nullptr);
+    EXPECT_EQ(FindNode(tree, "A\\B\\x"), xJpg) << "the entry beside it answers now";
+    EXPECT_EQ(b->Children, (TNodeList{y, xJpg}));
+    EXPECT_EQ(y->Index, 0);
+    EXPECT_EQ(xJpg->Index, 1);
+    EXPECT_EQ(y->NextSibling(), xJpg);
+    EXPECT_EQ(x->Data->FOffset, 7) << "kept until the tree is cleared";
+    // The last of a key leaves a miss; removing again, or a folder, changes nothing.
+    RemoveFileNode(tree, xJpg);
+    EXPECT_EQ(FindNode(tree, "A\\B\\x"), nullptr);
+    RemoveFileNode(tree, xJpg);
+    RemoveFileNode(tree, bc);
+    EXPECT_EQ(tree.Count(), count - 2);
+    EXPECT_EQ(FindNodeExact(tree, "A\\B.C\\w.txt"), w);
+}
+
 TEST(PakTreeOrder, CompareTable) {
     TArxTree t;
     TTreeNode* fa = t.Add(nullptr, "abc");

@@ -44,15 +44,16 @@ TEST(FtlReader, IdentityAndOffsetTable) {
         bool no3D;
         int32_t offset; // -2: as written
         int faces;
+        const char* fault; // what the model says it found amiss (a part of it), "" for nothing
     };
     const Case cases[] = {
-        {"FTL and a zero byte", std::string("FTL\0", 4), false, -2, 2},
-        {"any fourth byte", "FTLx", false, -2, 2},
-        {"lower case", "ftl", false, -2, 0},
-        {"other letters", "FTM", false, -2, 0},
-        {"no 3D data", "FTL", true, -2, 0},
-        {"offset past the end", "FTL", false, 1 << 30, 0},
-        {"negative offset", "FTL", false, -7, 0},
+        {"FTL and a zero byte", std::string("FTL\0", 4), false, -2, 2, ""},
+        {"any fourth byte", "FTLx", false, -2, 2, ""},
+        {"lower case", "ftl", false, -2, 0, "it does not begin with \"FTL\", so it is not a model"},
+        {"other letters", "FTM", false, -2, 0, "not a model"},
+        {"no 3D data", "FTL", true, -2, 0, "it holds no 3D data"},
+        {"offset past the end", "FTL", false, 1 << 30, 0, "it is cut short"},
+        {"negative offset", "FTL", false, -7, 0, "would begin before its first byte"},
     };
     for (const Case& c : cases) {
         TFtlModel model = smallModel();
@@ -66,6 +67,11 @@ TEST(FtlReader, IdentityAndOffsetTable) {
         EXPECT_EQ(m.FaceCount(), c.faces) << c.what;
         EXPECT_EQ(m.FFaces.size(), size_t(c.faces)) << c.what;
         EXPECT_EQ(m.FFileName, "A\\M.FTL") << c.what;
+        if (*c.fault)
+            EXPECT_NE(m.FReadFault.find(c.fault), std::string::npos)
+                << c.what << ": " << m.FReadFault;
+        else
+            EXPECT_EQ(m.FReadFault, "") << c.what;
     }
 }
 
@@ -133,9 +139,20 @@ TEST(FtlReader, TruncatedFilesReadAsZeros) {
         EXPECT_EQ(m.FVertices.size(), size_t(c.v)) << c.cut;
         EXPECT_EQ(m.FaceCount(), c.f) << c.cut;
         EXPECT_EQ(m.TextureCount(), c.t) << c.cut;
+        // Each cut is told, with the bytes there.
+        const std::string told = c.cut < 3 ? "not a model"
+                                           : "it is cut short: it holds " + std::to_string(c.cut) +
+                                                 " bytes, and its records call for at least ";
+        EXPECT_NE(m.FReadFault.find(told), std::string::npos) << c.cut << ": " << m.FReadFault;
         m.PrepareMesh();
         EXPECT_EQ(m.FWorkVertices.size(), m.FVertices.size());
     }
+    T3DObject whole;
+    load(whole, full);
+    EXPECT_EQ(whole.FReadFault, "");
+    load(whole, full.substr(0, 600));
+    whole.Clear();
+    EXPECT_EQ(whole.FReadFault, "") << "an empty model has nothing to say";
     // A vertex cut inside its position: what is missing reads as zero.
     T3DObject m;
     load(m, full.substr(0, vertices + 36));
@@ -148,6 +165,8 @@ TEST(FtlReader, TruncatedFilesReadAsZeros) {
     load(s, full.substr(0, full.size() - 2));
     ASSERT_EQ(s.SelectionCount(), 2);
     EXPECT_EQ(s.FSelections[1].Indices, (std::vector<int32_t>{0}));
+    EXPECT_NE(s.FReadFault.find("at least " + std::to_string(full.size())), std::string::npos)
+        << s.FReadFault;
 }
 
 TEST(FtlReader, HostileCountsAllocateNoMoreThanTheBytes) {

@@ -36,9 +36,10 @@ class TRecordingOpener : public IShellOpener {
 public:
     bool Open(const std::string& File) override {
         Opened.push_back(File);
-        return true;
+        return Answer;
     }
     std::vector<std::string> Opened;
+    bool Answer = true; // false: the desktop has no program for the file
 };
 
 // The screen as X shows it, for a person to look at, into the folder VORKUL_SHOTS names.

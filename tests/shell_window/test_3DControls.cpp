@@ -9,6 +9,7 @@
 #include "script/u_Script.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
+#include "tests/support/PictureFixtures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -468,17 +469,23 @@ TEST_F(ControlsTest, LightsAndPathsShowOnTheLevel) {
 }
 
 // The textures menu: a BMP name the tree holds as JPG lists the JPG; a missing texture is left
-// out, and so is a folder of the texture's name; a TGA texture shows its picture.
+// out, and so is a folder of the texture's name (a JPG beside it is listed, decoded as JPEG,
+// and the textures after it still come); a TGA texture shows its picture.
 TEST_F(ControlsTest, TexturesMenuFindsJpgsForBmpNamesAndLeavesOutMissingOnes) {
     const std::string tex = "GRAPH\\obj3d\\textures\\";
     TFtlModel m = GridModel(2, 2, 4);
     m.Textures = {tex + "stone_disc.bmp", tex + "missing.bmp", tex + "torch.tga",
-                  tex + "sample_crate.bmp", tex + "shelf.bmp"};
-    std::filesystem::create_directories(Game.Folder / "graph/obj3d/textures/shelf.bmp");
-    std::ofstream(Game.Folder / "graph/obj3d/textures/shelf.bmp/notes.txt") << "x";
+                  tex + "lone.bmp",       tex + "shelf.bmp",   tex + "sample_crate.bmp"};
+    for (const char* folder : {"lone.bmp", "shelf.bmp"}) {
+        const auto dir = Game.Folder / "graph/obj3d/textures" / folder;
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "notes.txt") << "x";
+    }
+    const TBytes jpeg = WriteJpeg(MakePatternBitmap(16, 16, 24));
     const char* const path = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\MAPS\\MAPS.FTL";
-    std::ofstream(Game.Folder / "maps.pak", std::ios::binary)
-        << BuildPak({{path, BuildFtl(m)}}, Game.Key);
+    std::ofstream(Game.Folder / "maps.pak", std::ios::binary) << BuildPak(
+        {{path, BuildFtl(m)}, {tex + "shelf.jpg", std::string(jpeg.begin(), jpeg.end())}},
+        Game.Key);
     TTestWindow& w = Start();
     w.SelectNode(Node(path));
     ASSERT_EQ(w.ActivePage(), pg3D);
@@ -487,7 +494,7 @@ TEST_F(ControlsTest, TexturesMenuFindsJpgsForBmpNamesAndLeavesOutMissingOnes) {
     std::vector<std::string> hints;
     for (QAction* a : w.popoMaps->actions()) hints.push_back(a->toolTip().toStdString());
     const std::vector<std::string> want = {tex + "stone_disc.jpg", tex + "torch.tga",
-                                           tex + "sample_crate.bmp"};
+                                           tex + "shelf.jpg", tex + "sample_crate.bmp"};
     EXPECT_EQ(hints, want);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.popoMaps, 30000));
     KeepScreen("textures-menu");

@@ -217,18 +217,36 @@ TEST_F(ExtractTest, DeleteUserFileAsksThenTrashesTheLooseCopyAndShowsTheArchiveC
     EXPECT_FALSE(w.Calls.empty()); // the dispatch ran again
     EXPECT_TRUE(Box.Messages.empty());
 
-    // A file only on disk keeps its node; showing it again fails, and the message names it.
+    // A file only on disk leaves nothing to show: its node goes from the tree and its folder
+    // is selected; nothing fails, and a double-click there opens nothing.
     TTreeNode* only = Node(lone);
+    TTreeNode* save = only->Parent;
+    const int rows = w.TreeModel->rowCount(w.TreeModel->IndexOf(save));
+    const size_t count = w.ArxTree().Count();
     w.SelectNode(only);
     ASSERT_EQ(w.ActivePage(), pgImage);
     Box.Questions.clear();
     w.mnuDeleteUserFileClick();
     ASSERT_EQ(Box.Questions.size(), 1u);
     EXPECT_EQ(Trash.Trashed.size(), 2u);
-    EXPECT_EQ(FindNodeExact(w.ArxTree(), lone), only);
-    EXPECT_EQ(Box.Messages, std::vector<std::string>{"Cannot open file \"" + std::string(lone) +
-                                                     "\". No such file or directory"});
+    EXPECT_EQ(FindNodeExact(w.ArxTree(), lone), nullptr);
+    EXPECT_EQ(FindNode(w.ArxTree(), lone), nullptr) << "the index forgets it too";
+    EXPECT_EQ(w.ArxTree().Count(), count - 1);
+    EXPECT_EQ(w.TreeModel->rowCount(w.TreeModel->IndexOf(save)), rows - 1);
+    EXPECT_EQ(w.SelectedNode(), save);
     EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo});
+    ASSERT_TRUE(WaitForRepaint(*w.tvDir->viewport()));
+    KeepScreen("user-file-gone");
+    w.tvDirDblClick();
+    EXPECT_TRUE(Opener.Opened.empty());
+    EXPECT_TRUE(Box.Messages.empty()) << Box.Messages.front();
+    // The tree still answers for the rest of the folder, by keys too.
+    ASSERT_NE(Node(SampleEntry::LooseOnly), nullptr);
+    ASSERT_TRUE(w.tvDir->isExpanded(w.TreeModel->IndexOf(save)));
+    w.tvDir->setFocus();
+    QTest::keyClick(w.tvDir, Qt::Key_Down);
+    EXPECT_EQ(w.SelectedNode(), save->FirstChild());
+    EXPECT_TRUE(Box.Messages.empty()) << Box.Messages.front();
 }
 
 TEST_F(ExtractTest, DeleteUserFileThatCannotGoToTheTrashStaysAndTheUserIsTold) {

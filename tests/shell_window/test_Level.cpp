@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QScreen>
 
 #include <cstdlib>
@@ -116,15 +117,40 @@ TEST_F(LevelWindowTest, AFirstObjectOutsideEveryRoomOpensOnTheNextObjectsView) {
     EXPECT_GT(drawnPixels(frame), frame.width() * frame.height() / 16 / 2);
 }
 
-TEST_F(LevelWindowTest, ALevelWithAFileMissingShowsOnlyInfo) {
-    // A second level folder with only its FTS.
+// A level whose three files are not all there shows only the Info page, which names the
+// entry paths that are missing.
+TEST_F(LevelWindowTest, ALevelWithAFileMissingShowsOnlyInfoNamingIt) {
+    // A level folder with only its FTS, and one with its DLF and LLF but no FTS.
     std::filesystem::create_directories(Game.Folder / "GAME" / "GRAPH" / "LEVELS" / "LEVEL2");
     std::ofstream(Game.Folder / "GAME" / "GRAPH" / "LEVELS" / "LEVEL2" / "fast.fts") << "x";
+    std::filesystem::create_directories(Game.Folder / "GRAPH" / "LEVELS" / "LEVEL3");
+    std::ofstream(Game.Folder / "GRAPH" / "LEVELS" / "LEVEL3" / "level3.dlf") << "x";
+    std::ofstream(Game.Folder / "GRAPH" / "LEVELS" / "LEVEL3" / "level3.llf") << "x";
     TTestWindow& w = Start();
-    w.SelectNode(Node("GAME\\GRAPH\\LEVELS\\LEVEL2\\fast.fts"));
-    EXPECT_TRUE(Box.Messages.empty());
-    EXPECT_EQ(w.ActivePage(), pgInfo);
-    EXPECT_FALSE(w.Level()->FLoaded);
+    const struct {
+        const char* Entry;
+        const char* Info;
+    } cases[] = {
+        {"GAME\\GRAPH\\LEVELS\\LEVEL2\\fast.fts",
+         "The level LEVEL2 cannot be shown: GRAPH\\levels\\LEVEL2\\LEVEL2.DLF and "
+         "GRAPH\\levels\\LEVEL2\\LEVEL2.LLF are missing."},
+        {"GRAPH\\LEVELS\\LEVEL3\\level3.dlf",
+         "The level LEVEL3 cannot be shown: GAME\\GRAPH\\Levels\\LEVEL3\\fast.FTS is missing."},
+    };
+    for (const auto& c : cases) {
+        w.SelectNode(Node(SampleEntry::LevelDlf)); // from the level on the 3D page
+        ASSERT_EQ(w.ActivePage(), pg3D);
+        w.SelectNode(Node(c.Entry));
+        EXPECT_TRUE(Box.Messages.empty()) << c.Entry;
+        EXPECT_EQ(VisibleTabs(), std::vector<int>{pgInfo}) << c.Entry;
+        EXPECT_EQ(w.ActivePage(), pgInfo) << c.Entry;
+        EXPECT_FALSE(w.Level()->FLoaded) << c.Entry;
+        EXPECT_EQ(w.lblInfo->text().toStdString(), c.Info);
+    }
+    ASSERT_TRUE(WaitForRepaint(*w.lblInfo));
+    KeepScreen("level-file-missing");
+    w.SelectNode(Node(SampleEntry::LevelDlf));
+    EXPECT_EQ(w.lblInfo->text(), "") << "the next selection says nothing of it";
 }
 
 TEST_F(LevelWindowTest, ALevelThatDoesNotFitShowsInfoAndTheError) {
@@ -136,6 +162,8 @@ TEST_F(LevelWindowTest, ALevelThatDoesNotFitShowsInfoAndTheError) {
     w.SelectNode(Node(SampleEntry::LevelDlf));
     ASSERT_EQ(Box.Messages.size(), 1u);
     EXPECT_EQ(w.ActivePage(), pgInfo);
+    EXPECT_EQ(w.lblInfo->text().toStdString(),
+              "Cannot show " + std::string(SampleEntry::LevelDlf) + ": " + Box.Messages[0]);
     EXPECT_FALSE(w.Level()->FLoaded);
     EXPECT_EQ(w.Level()->RoomCount(), 0);
 }

@@ -7,11 +7,13 @@
 #include "archive/u_PakWriter.h"
 #include "platform/Files.h"
 #include "platform/qt/TempFolder.h"
+#include "script/u_ScriptView.h"
 #include "shell/u_MainTree.h"
 #include "tests/support/ScriptFixture.h"
 
 #include <QAction>
 #include <algorithm>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -131,6 +133,64 @@ TEST_F(OwnArchiveTest, SaveDialogsProposeTheScriptsOwnPlacesAndACancelWritesNoth
     Window->imgSaveClick();
     EXPECT_EQ(ReadWholeFile(Home.Path() / "mine.asl"), OwnArchive::ScriptText);
     EXPECT_TRUE(fs::is_empty(Cwd.Path()));
+}
+
+// Archives named relative to the current folder on the command line (vorkul paks/*.pak)
+// holding the same paths: "Compress to Pak ..." proposes b.pak where it is, and after the
+// save each node reads its own archive's bytes.
+TEST_F(OwnArchiveTest, CompressToPakIntoAnArchiveNamedRelativeToTheCurrentFolder) {
+    const std::string aText = "ON INIT {\r\n  SET #A 1\r\n  ACCEPT\r\n}\r\n";
+    const std::string bText = "ON INIT {\r\n  SET #B 2\r\n  ACCEPT\r\n}\r\n";
+    Cwd.Write("paks/a.pak",
+              BuildPak({{OwnArchive::Script, aText}, {OwnArchive::Entry, "a's entry"}}, Game.Key));
+    Cwd.Write(
+        "paks/b.pak",
+        BuildPak({{OwnArchive::Script, bText}, {OwnArchive::Entry, "b's own entry"}}, Game.Key));
+    TTestWindow& w = StartWith({"paks/*.pak"});
+    // The two nodes of one path, by the archive the command line named.
+    auto byArchive = [&](const std::string& Path) {
+        std::map<std::string, TTreeNode*> nodes;
+        const TTreeNode* first = Node(Path);
+        if (first)
+            for (TTreeNode* n : w.ArxTree().SiblingsOf(first))
+                if (n->Text == first->Text) nodes[n->Data->FPakFile] = n;
+        return nodes;
+    };
+    auto scripts = byArchive(OwnArchive::Script), entries = byArchive(OwnArchive::Entry);
+    ASSERT_EQ(scripts.size(), 2u);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(scripts.count("paks/b.pak"), 1u);
+
+    w.SelectNode(scripts["paks/b.pak"]);
+    ASSERT_EQ(w.ActivePage(), pgScript);
+    w.Memo->setFocus();
+    w.Memo->SetSelectedRow(0);
+    w.Memo->FCaretCol = 0;
+    QTest::keyClicks(w.Memo, "x");
+    SaveDialog.Answer.clear();
+    w.imgPakClick();
+    ASSERT_EQ(SaveDialog.Asked.size(), 1u);
+    const TSaveDialogOptions& proposed = SaveDialog.Asked[0];
+    EXPECT_EQ(proposed.FileName, "b.pak");
+    EXPECT_TRUE(sameFolder(proposed.InitialDir, Cwd.Path() / "paks")) << proposed.InitialDir;
+    SaveDialog.Answer = (fs::path(proposed.InitialDir) / proposed.FileName).string();
+    w.imgPakClick();
+    EXPECT_TRUE(Box.Messages.empty()) << Box.Messages.front();
+
+    auto read = [](TTreeNode* N) {
+        TMemoryStream s;
+        LoadNodeData(s, N);
+        return std::string(s.Bytes().begin(), s.Bytes().end());
+    };
+    EXPECT_EQ(byArchive(OwnArchive::Script).size(), 2u);
+    EXPECT_EQ(read(scripts["paks/a.pak"]), aText);
+    EXPECT_EQ(read(scripts["paks/b.pak"]), "x" + bText);
+    EXPECT_EQ(read(entries["paks/a.pak"]), "a's entry");
+    EXPECT_EQ(read(entries["paks/b.pak"]), "b's own entry");
+    // a's script shows its own text again.
+    w.SelectNode(scripts["paks/a.pak"]);
+    ASSERT_TRUE(WaitForRepaint(*w.Memo));
+    KeepScreen("compress-to-pak-relative");
 }
 
 // A file beside the archive in the current folder, at an entry's path, is not the user's

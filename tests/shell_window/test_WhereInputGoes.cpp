@@ -5,10 +5,12 @@
 #include "WindowFixture.h"
 
 #include "scene/u_Camera.h"
+#include "scene/u_OglView.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
 #include "shell/u_MainTree.h"
 #include "tests/support/PakFixture.h"
+#include "tests/support/WaitForPaint.h"
 
 #include <QAction>
 #include <QEnterEvent>
@@ -27,6 +29,8 @@
 namespace {
 
 const char* const Crate = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_CRATE\\SAMPLE_CRATE.FTL";
+const char* const Lantern =
+    "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_LANTERN\\SAMPLE_LANTERN.FTL";
 
 void sendMove(QWidget* W, QPoint At, Qt::MouseButtons Buttons) {
     QMouseEvent e(QEvent::MouseMove, QPointF(At), W->mapToGlobal(QPointF(At)), Qt::NoButton,
@@ -52,8 +56,8 @@ bool sameEye(const TVector3& A, const TVector3& B) {
 
 } // namespace
 
-// After a model is chosen the camera has the keys; a mouse move over the tree, with or without
-// a button held, gives the wheel and the arrow keys to the tree.
+// After a move on the 3D panel the camera has the keys; a mouse move over the tree, with or
+// without a button held, gives the wheel and the arrow keys to the tree.
 TEST_F(WindowTest, AMoveOverTheTreeGivesItTheWheelAndTheArrows) {
     TTestWindow& w = Start();
     w.tvDir->expandAll();
@@ -80,6 +84,7 @@ TEST_F(WindowTest, AMoveOverTheTreeGivesItTheWheelAndTheArrows) {
         const std::string what = way.What;
         w.SelectNode(crate);
         ASSERT_EQ(w.ActivePage(), pg3D);
+        sendMove(pnlOgl, QPoint(5, 5), Qt::NoButton);
         ASSERT_TRUE(w.Focus3D());
         way.Come();
         EXPECT_FALSE(w.Focus3D()) << what;
@@ -96,6 +101,52 @@ TEST_F(WindowTest, AMoveOverTheTreeGivesItTheWheelAndTheArrows) {
         QTest::keyClick(w.tvDir, Qt::Key_Down);
         EXPECT_EQ(w.SelectedNode(), w.TreeModel->NodeOf(below)) << what << ": Down selects";
     }
+}
+
+// A selection in the tree that brings the 3D page to the front leaves the wheel and the arrow
+// keys with the tree: a click on a model or a level with the pointer left where it is, and
+// Down from the row above it, each followed by the wheel and Down again.
+TEST_F(WindowTest, ASelectionOfAModelOrALevelLeavesTheKeysWithTheTree) {
+    TTestWindow& w = Start();
+    w.tvDir->expandAll();
+    QScrollBar* bar = w.tvDir->verticalScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return bar->maximum() > 3; })) << "the tree must scroll";
+    QWidget* vp = w.tvDir->viewport();
+    for (const char* entry : {Lantern, SampleEntry::LevelFts})
+        for (const bool byKeys : {false, true}) {
+            SCOPED_TRACE(std::string(entry) + (byKeys ? ", by Down" : ", by a click"));
+            TTreeNode* node = Node(entry);
+            const QModelIndex index = w.TreeModel->IndexOf(node);
+            w.SelectNode(w.TreeModel->NodeOf(w.tvDir->indexAbove(index)));
+            ASSERT_NE(w.ActivePage(), pg3D);
+            w.tvDir->scrollTo(index);
+            const QPoint at = w.tvDir->visualRect(index).center();
+            if (byKeys) {
+                w.tvDir->setFocus();
+                QTest::keyClick(w.tvDir, Qt::Key_Down);
+            } else {
+                QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+            }
+            ASSERT_EQ(w.SelectedNode(), node);
+            ASSERT_EQ(w.ActivePage(), pg3D);
+            EXPECT_FALSE(w.Focus3D());
+
+            const TVector3 eye = Camera->FEye;
+            bar->setValue(0);
+            sendWheel(vp, at, -120);
+            EXPECT_GT(bar->value(), 0) << "the wheel scrolls the tree";
+            if (entry == Lantern && !byKeys) {
+                ASSERT_TRUE(WaitForRepaint(*vp));
+                ASSERT_TRUE(WaitForFrames(*pnlOgl));
+                KeepScreen("tree-keeps-the-keys");
+            }
+            const QModelIndex below = w.tvDir->indexBelow(index);
+            ASSERT_TRUE(below.isValid());
+            w.tvDir->setFocus();
+            QTest::keyClick(w.tvDir, Qt::Key_Down);
+            EXPECT_EQ(w.SelectedNode(), w.TreeModel->NodeOf(below)) << "Down selects";
+            EXPECT_TRUE(sameEye(Camera->FEye, eye)) << "the camera stays";
+        }
 }
 
 // A right-click on another row opens the tree's menu for the selected node and keeps the

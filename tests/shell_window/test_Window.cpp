@@ -9,6 +9,7 @@
 #include "scene/u_OglView.h"
 #include "script/u_Script.h"
 #include "shell/u_MainTree.h"
+#include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/WavFixture.h"
@@ -103,8 +104,8 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
          pgScript,
          false},
         {SampleScript::Instance, {pgInfo, pgScript, pg3D}, pgScript, false}, // and its model
-        // A model adds the 3D page whatever its loading found.
-        {"GRAPH\\obj3d\\interactive\\items\\box.ftl", {pgInfo, pg3D}, pg3D, false},
+        // An entry that is not a model says so on the Info page.
+        {"GRAPH\\obj3d\\interactive\\items\\box.ftl", {pgInfo}, pgInfo, false},
         {Crate, {pgInfo, pg3D}, pg3D, false},
         {"SFX\\broken.bmp", {pgInfo}, pgInfo, true},
         {"SFX\\WAV", {pgInfo, pgSound}, pgSound, false}, // no "." : the whole name
@@ -125,6 +126,54 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
         EXPECT_EQ(w.ActivePage(), c.Active) << name;
         EXPECT_EQ(Box.Messages.size(), c.Error ? 1u : 0u) << name;
         EXPECT_EQ(!w.pnlZapLevel->isHidden(), c.LevelBar) << name;
+    }
+}
+
+// A model entry that does not hold a whole model says on the Info page what is wrong with it,
+// with the entry's path: the 3D page comes only when there are faces to show, behind it.
+TEST_F(WindowTest, AModelThatIsNotWholeSaysWhyOnTheInfoPage) {
+    const std::string whole = BuildFtl(GridModel(2, 2));
+    TFtlModel badFace = GridModel(1, 1);
+    badFace.Faces[0].Vertex[2] = 40;
+    const std::string folder = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\ODD\\";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::vector<int> Tabs;
+        const char* Info; // its start ("Nothing to show for " and the path come first)
+        bool Error;
+    } cases[] = {
+        {"whole.ftl", whole, {pgInfo, pg3D}, "", false},
+        {"text.ftl", "just some text", {pgInfo}, "it does not begin with \"FTL\"", false},
+        {"cut.ftl", whole.substr(0, 600), {pgInfo}, "it is cut short: it holds 600 bytes", false},
+        {"end.ftl", whole.substr(0, whole.size() - 4), {pgInfo, pg3D}, "it is cut short", false},
+        {"bad.ftl", BuildFtl(badFace), {pgInfo}, "Invalid model data", true},
+    };
+    std::vector<TPakFixtureEntry> entries;
+    for (const auto& c : cases) entries.push_back({folder + c.Name, c.Bytes});
+    std::ofstream(Game.Folder / "odd.pak", std::ios::binary) << BuildPak(entries, Game.Key);
+    TTestWindow& w = Start();
+    for (const auto& c : cases) {
+        w.SelectNode(Node(SampleEntry::Tone));
+        Box.Messages.clear();
+        const std::string path = folder + c.Name;
+        w.SelectNode(Node(path));
+        EXPECT_EQ(VisibleTabs(), c.Tabs) << c.Name;
+        const std::string info = w.lblInfo->text().toStdString();
+        if (!*c.Info) {
+            EXPECT_EQ(w.ActivePage(), pg3D) << c.Name;
+            EXPECT_EQ(info, "") << c.Name;
+            continue;
+        }
+        EXPECT_EQ(w.ActivePage(), pgInfo) << c.Name;
+        const std::string head = (c.Error ? "Cannot show " : "Nothing to show for ") + path + ": ";
+        EXPECT_EQ(info.substr(0, head.size()), head) << info;
+        EXPECT_NE(info.find(c.Info), std::string::npos) << info;
+        EXPECT_EQ(Box.Messages.size(), c.Error ? 1u : 0u) << c.Name;
+        if (std::string(c.Name) == "cut.ftl") {
+            ASSERT_TRUE(WaitForRepaint(*w.lblInfo));
+            KeepScreen("model-cut-short");
+        }
     }
 }
 
@@ -248,6 +297,18 @@ TEST_F(WindowTest, DoubleClickOpensTheCopyOnDiskWithoutRewritingIt) {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "Notice as the user changed it.\r\n");
     EXPECT_TRUE(Box.Messages.empty());
+}
+
+// When the desktop has no program for the file, a message names it.
+TEST_F(WindowTest, DoubleClickThatNoProgramOpensSaysSo) {
+    TTestWindow& w = Start();
+    Opener.Answer = false;
+    w.SelectNode(Node(SampleEntry::LooseOnly));
+    w.tvDirDblClick();
+    ASSERT_EQ(Opener.Opened.size(), 1u);
+    ASSERT_EQ(Box.Messages.size(), 1u);
+    EXPECT_EQ(Box.Messages[0], "No program could open " + Opener.Opened[0] + ".");
+    EXPECT_EQ(fs::path(Opener.Opened[0]), fs::absolute(Game.Folder / "Save" / "readme_loose.txt"));
 }
 
 TEST_F(WindowTest, DoubleClickWritesTheEntryUnderTheGameFolderThenOpensIt) {
