@@ -33,18 +33,26 @@ bool blank(std::string_view T) {
 
 void reformat(TScriptObj& S, int Line) { S.FormatLine(Line, true); }
 
-// A selection put in order: (C1, R1) before (C2, R2).
+// A selection put in order: (C1, R1) before (C2, R2). Each end is first brought onto the
+// rows and its column onto its row's line, and only then are the ends ordered: an end past
+// the last row (or before the first) that lands on the other end's row must not come out
+// behind it, or a deletion would keep the text between twice. Needs at least one row.
 struct TSpan {
     int C1, R1, C2, R2;
 };
-TSpan normalised(const TEditState& E) {
+TSpan normalised(const TScriptObj& S, const TEditState& E) {
+    const int last = RowCount(S) - 1;
+    auto clampEnd = [&](int& Col, int& Row) {
+        Row = std::clamp(Row, 0, last);
+        Col = std::clamp(Col, 0, int(textOf(S, lineOf(S, Row)).size()));
+    };
     TSpan s{E.SelStartCol, E.SelStartRow, E.SelEndCol, E.SelEndRow};
+    clampEnd(s.C1, s.R1);
+    clampEnd(s.C2, s.R2);
     if (s.R1 > s.R2 || (s.R1 == s.R2 && s.C1 > s.C2)) {
         std::swap(s.C1, s.C2);
         std::swap(s.R1, s.R2);
     }
-    s.C1 = std::max(s.C1, 0);
-    s.C2 = std::max(s.C2, 0);
     return s;
 }
 
@@ -426,11 +434,10 @@ bool EditKeyPress(TScriptObj& S, TEditState& E, uint8_t Ch, TKeyResult& Result) 
 // ---- selections and the clipboard text ----
 
 std::string CopyToClipboard(const TScriptObj& S, const TEditState& E) {
-    if (!E.SelActive) return {};
-    const TSpan s = normalised(E);
+    if (!E.SelActive || RowCount(S) == 0) return {};
+    const TSpan s = normalised(S, E);
     std::string r;
-    const int last = std::min(s.R2, RowCount(S) - 1);
-    for (int row = std::max(s.R1, 0); row <= last; ++row) {
+    for (int row = s.R1; row <= s.R2; ++row) {
         const std::string_view t = textOf(S, lineOf(S, row));
         if (s.R1 == s.R2)
             r.append(headOf(tailOf(t, s.C1), s.C2 - s.C1));
@@ -460,9 +467,7 @@ bool DeleteSelection(TScriptObj& S, TEditState& E) {
     E.CaretOn = true;
     const int rows = RowCount(S);
     if (rows == 0) return false;
-    TSpan s = normalised(E);
-    s.R1 = std::clamp(s.R1, 0, rows - 1);
-    s.R2 = std::clamp(s.R2, 0, rows - 1);
+    const TSpan s = normalised(S, E);
     const int l1 = lineOf(S, s.R1), l2 = lineOf(S, s.R2);
     std::vector<int> between; // the lines of the rows r1 + 1 ... r2
     for (int row = s.R1 + 1; row <= s.R2; ++row) between.push_back(lineOf(S, row));
@@ -494,8 +499,7 @@ bool PasteText(TScriptObj& S, TEditState& E, std::string_view Text) {
     if (!hasCaretRow(S, E)) return false;
     bool changed = false;
     if (E.SelActive) {
-        const TSpan s = normalised(E);
-        if (!ownLine(S, lineOf(S, std::clamp(s.R1, 0, RowCount(S) - 1)))) return false;
+        if (!ownLine(S, lineOf(S, normalised(S, E).R1))) return false;
         changed = DeleteSelection(S, E);
     }
     // The pieces between line ends (LF, CR LF or CR); a line end at the end gives an empty

@@ -69,6 +69,8 @@ void press(TScriptObj& S, TEditState& E, const std::string& Keys) {
 const TEditCase kCases[] = {
     {"typing pads to the caret", {"abcd"}, 2, 0, 10, {}, -1, "'x'", {"abcd      x"}, 0, 11, {}, -1},
     {"typing inserts", {"SET a 1"}, 2, 0, 4, {}, -1, "'b_'", {"SET b a 1"}, 0, 6, {}, -1},
+    {"character 127 is not typed", {"abcd"}, 2, 0, 1, {true, 1, 0, 3, 0}, -1, "'\x7F'", {"abcd"}, 0, 1,
+     {true, 1, 0, 3, 0}, -1},
     {"typing on an inherited row is dropped", {"*inh"}, 1, 0, 1, {}, -1, "'x'", {"*inh"}, 0, 1, {}, -1},
     {"typing replaces a selection", {"abcd"}, 2, 0, 0, {}, -1, "S-Right S-Right 'x'", {"xcd"}, 0, 1,
      {false, 0, 0, 2, 0}, -1},
@@ -128,6 +130,12 @@ const TEditCase kCases[] = {
      {true, 1, 0, 2, 2}, -1, "Del", {"af", "*inh"}, 0, 1, {false, 1, 0, 2, 2}, -1},
     {"a selection from an inherited row", {"*inh", "def"}, 1, 1, 1, {true, 2, 0, 1, 1}, -1, "Back",
      {"*inh", "ef"}, 0, 2, {false, 2, 0, 1, 1}, -1},
+    // An end beyond the rows is brought onto them before the ends are ordered: typing over
+    // the selection never writes the line's text twice.
+    {"a selection ending below the last row", {"ABCDEFGHIJ"}, 2, 0, 10, {true, 10, 0, 0, 5}, -1,
+     "'x'", {"x"}, 0, 1, {false, 10, 0, 0, 5}, -1},
+    {"a selection ending above the first row", {"ABCDEFGHIJ"}, 2, 0, 3, {true, 3, 0, 7, -1}, -1,
+     "Del", {"ABCHIJ"}, 0, 3, {false, 3, 0, 7, -1}, -1},
     {"deleting lines shifts the current line", {"ab", "cd", "ef", "gh"}, 2, 2, 1, {true, 1, 0, 1, 2},
      3, "Del", {"af", "gh"}, 0, 1, {false, 1, 0, 1, 2}, 1},
     {"Ctrl+A selects all", {"ab", "cd"}, 2, 0, 0, {}, -1, "C-A", {"ab", "cd"}, 1, 2, {true, 0, 0, 2, 1}, -1},
@@ -209,6 +217,7 @@ TEST(Clipboard, CopyUsesLfAndNoEndAfterTheLastPart) {
     EXPECT_EQ(CopyToClipboard(s, selection(0, 0, 1, 2)), "a\n\nb");
     EXPECT_EQ(CopyToClipboard(s, selection(3, 3, 1, 3)), "de"); // one row, either order
     EXPECT_EQ(CopyToClipboard(s, selection(0, 2, 0, 3)), "b\n");
+    EXPECT_EQ(CopyToClipboard(s, selection(3, 3, 0, 9)), "cde"); // an end below the rows
     TEditState none;
     EXPECT_EQ(CopyToClipboard(s, none), "");
     s.FShowMode = 1;
@@ -272,7 +281,8 @@ TEST(Clipboard, CutThenPasteGivesBackTheLines) {
                                             "  ACCEPT", "}", "ON MAIN {", "}"};
     const TEditState cuts[] = {selection(3, 0, 4, 0), selection(0, 0, 1, 8),
                                selection(2, 1, 3, 4), selection(5, 6, 0, 2),
-                               selection(0, 2, 0, 3), selection(0, 0, 1, 8)};
+                               selection(0, 2, 0, 3), selection(0, 0, 1, 8),
+                               selection(1, 8, 0, 30)};
     for (const TEditState& cut : cuts) {
         TScriptObj s;
         SetLines(s, lines, 2);
