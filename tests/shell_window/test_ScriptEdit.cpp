@@ -156,8 +156,14 @@ TEST_F(WindowTest, ScriptIsEditedFoundInAndSaved) {
     TTreeNode* folder = node->Parent;
     w.tvDir->expand(w.TreeModel->IndexOf(folder->Parent));
     w.tvDir->expand(w.TreeModel->IndexOf(folder));
+    // A selection made before the save does not outlive the archive's reload.
+    v.SetSelectedRow(rowOf(s, "  SET \xA7life 37"));
+    QTest::keyClick(&v, Qt::Key_Home);
+    QTest::keyClick(&v, Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_TRUE(v.FSelActive);
     dialog.Answer = pak;
     w.imgPakClick();
+    EXPECT_FALSE(v.FSelActive);
     ASSERT_EQ(dialog.Asked.size(), 2u);
     EXPECT_EQ(dialog.Asked[1].Title, "Save to pak");
     EXPECT_EQ(dialog.Asked[1].FileName, fs::path(pak).filename().string());
