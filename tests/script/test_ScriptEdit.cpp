@@ -1,6 +1,7 @@
 // The script editor on the script object's lines: keys and typed characters (lines, caret,
 // selection and current line out), the clipboard text, and the line references.
 #include "tests/script/EditScript.h"
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/ScriptFixture.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,39 @@ TEST(Clipboard, OwnLinesAreSaved) {
     TScriptObj s;
     SetLines(s, {"ON INIT {", "*inh", "}", ""}, 1);
     EXPECT_EQ(OwnLinesText(s), "ON INIT {\r\n}\r\n\r\n");
+}
+
+// Editing one line over and over costs a few copies of its display model, not one per
+// edit: the items a line leaves when it is formatted again are given back or reused. A
+// line's model is at most two items a byte, with the formatter's list of tokens (one a
+// byte, grown by doubling) and the line's own text beside it.
+TEST(EditMemory, ManyEditsOfOneLineStayWithinAFewCopiesOfIt) {
+    const struct {
+        const char* Name;
+        size_t Bytes;
+        int Edits;
+    } cases[] = {
+        {"short line", 18, 1000}, {"ordinary line", 60, 1000}, {"long line", 64 * 1024, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string line;
+        while (line.size() < c.Bytes) line += "SET $a 1 ";
+        TScriptObj s;
+        SetLines(s, {"ON MAIN {", line, "}"}, 2);
+        TEditState e;
+        e.CaretRow = 1;
+        const size_t copy = 2 * line.size() * sizeof(TASL_Item) +
+                            2 * line.size() * sizeof(std::string_view) + 2 * line.size();
+        TAllocationWatch watch;
+        for (int i = 0; i < c.Edits; ++i) {
+            e.CaretCol = 4;
+            TKeyResult r;
+            EditKeyPress(s, e, 'x', r);
+            EditKeyDown(s, e, ekBackspace, false, false);
+        }
+        EXPECT_EQ(s.FLines[1].Text, line);
+        EXPECT_LE(watch.Peak(), 3 * copy + 64 * 1024) << "one copy: " << copy;
+    }
 }
 
 TEST(LineRefs, InsertedAndDeletedLinesShiftEveryReference) {
