@@ -140,11 +140,11 @@ void* TItemArena::do_allocate(size_t Bytes, size_t Align) {
 
 void TItemArena::do_deallocate(void* P, size_t Bytes, size_t Align) {
     if (Align > PieceAlign) {
-        ::operator delete(P, Bytes, std::align_val_t(Align));
+        ::operator delete(P, std::align_val_t(Align));
         return;
     }
     if (Bytes > LargeBytes) {
-        ::operator delete(P, Bytes);
+        ::operator delete(P);
         return;
     }
     size_t size = 0;
