@@ -31,7 +31,20 @@ bool blank(std::string_view T) {
     return std::all_of(T.begin(), T.end(), [](char c) { return uint8_t(c) <= ' '; });
 }
 
-void reformat(TScriptObj& S, int Line) { S.FormatLine(Line, true); }
+// The label list keeps one entry for each label line of the shown script: formatting a
+// line again records its label anew, so the entry it had goes first (or every key typed on
+// a label line would add one more).
+void reformat(TScriptObj& S, int Line) {
+    std::erase_if(LabelList, [Line](const TLabelEntry& L) { return L.Line == Line; });
+    S.FormatLine(Line, true);
+}
+
+// The label list's lines follow a line inserted (Deleted false) or deleted at Index.
+void shiftLabels(int Index, bool Deleted) {
+    if (Deleted) std::erase_if(LabelList, [Index](const TLabelEntry& L) { return L.Line == Index; });
+    for (TLabelEntry& l : LabelList)
+        if (l.Line >= Index) l.Line += Deleted ? -1 : 1;
+}
 
 // A selection put in order: (C1, R1) before (C2, R2). Each end is first brought onto the
 // rows and its column onto its row's line, and only then are the ends ordered: an end past
@@ -241,6 +254,7 @@ void dropSelection(TEditState& E, TKeyResult& R) {
 
 void InsertScriptLine(TScriptObj& S, int Index, std::string Text) {
     S.ShiftLineRefs(Index, false);
+    shiftLabels(Index, false);
     S.FLines.insert(S.FLines.begin() + Index, TScriptLine(std::move(Text)));
     reformat(S, Index);
 }
@@ -248,6 +262,7 @@ void InsertScriptLine(TScriptObj& S, int Index, std::string Text) {
 void DeleteScriptLine(TScriptObj& S, int Index) {
     S.FLines[size_t(Index)].Obj.reset();
     S.ShiftLineRefs(Index, true);
+    shiftLabels(Index, true);
     S.FLines.erase(S.FLines.begin() + Index);
 }
 

@@ -335,6 +335,40 @@ TEST(EditMemory, ManyEditsOfOneLineStayWithinAFewCopiesOfIt) {
     }
 }
 
+// The label list holds one entry for each label line, at its line, however often the lines
+// are edited, split and joined.
+TEST(EditLabels, TheLabelListFollowsTheEditedLines) {
+    TScriptObj s;
+    SetLines(s, {"ON MAIN {", ">>loop", "  GOTO loop", "}", ">>end"}, 2);
+    s.FormatAllLines(true, false);
+    auto labels = [] {
+        std::vector<std::pair<std::string, int>> r;
+        for (const TLabelEntry& l : LabelList) r.emplace_back(l.Name, l.Line);
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    using TLabels = std::vector<std::pair<std::string, int>>;
+    ASSERT_EQ(labels(), (TLabels{{"END", 4}, {"LOOP", 1}}));
+    TEditState e;
+    e.CaretRow = 1;
+    for (int i = 0; i < 500; ++i) {
+        e.CaretCol = 6;
+        press(s, e, "'x' Back");
+    }
+    press(s, e, "'2'");
+    EXPECT_EQ(labels(), (TLabels{{"END", 4}, {"LOOP2", 1}}));
+    e.CaretRow = 0;
+    e.CaretCol = 0;
+    press(s, e, "Enter");
+    EXPECT_EQ(labels(), (TLabels{{"END", 5}, {"LOOP2", 2}}));
+    press(s, e, "Back");
+    EXPECT_EQ(labels(), (TLabels{{"END", 4}, {"LOOP2", 1}}));
+    e.CaretRow = 3; // "}": joined with ">>end" below, the label line is gone
+    e.CaretCol = 1;
+    press(s, e, "Del");
+    EXPECT_EQ(labels(), (TLabels{{"LOOP2", 1}}));
+}
+
 TEST(LineRefs, InsertedAndDeletedLinesShiftEveryReference) {
     TScriptObj s;
     SetLines(s, {"a", "b", "c", "d"}, 2);
