@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             l.Obj->Inherited = true;
         }
     }
-    for (int i = 0; i < s.LineCount(); ++i) s.FormatLine(i, true);
+    s.FormatAllLines(true, false); // as a load does: the label list starts afresh
     s.FShowMode = Data[0] & 0x80 ? 1 : 2;
     s.BuildVisibleRows();
     s.FCurLine = count / 2;
