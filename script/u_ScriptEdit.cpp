@@ -41,7 +41,8 @@ void reformat(TScriptObj& S, int Line) {
 
 // The label list's lines follow a line inserted (Deleted false) or deleted at Index.
 void shiftLabels(int Index, bool Deleted) {
-    if (Deleted) std::erase_if(LabelList, [Index](const TLabelEntry& L) { return L.Line == Index; });
+    if (Deleted)
+        std::erase_if(LabelList, [Index](const TLabelEntry& L) { return L.Line == Index; });
     for (TLabelEntry& l : LabelList)
         if (l.Line >= Index) l.Line += Deleted ? -1 : 1;
 }
