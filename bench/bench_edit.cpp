@@ -1,10 +1,12 @@
 // The script editor on a 20,000-line script: one typed character until its row is painted
-// again, and Find Next from the top to the only match, on the last line.
+// again, and Find Next from the top to the only match, on the last line. And the memory of
+// many edits of one line of a megabyte.
 #include "archive/u_PakTree.h"
 #include "bench/OffscreenBench.h"
 #include "script/u_ScriptEdit.h"
 #include "script/u_ScriptFind.h"
 #include "script/u_ScriptView.h"
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/ScriptFixture.h"
 
 #include <QApplication>
@@ -12,6 +14,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace {
@@ -125,6 +129,46 @@ void BM_FindNextToTheEnd(benchmark::State& state) {
     state.counters["found_row"] = e.CaretRow;
 }
 BENCHMARK(BM_FindNextToTheEnd)->Unit(benchmark::kMillisecond);
+
+// Edits of one line of a megabyte (about 670,000 tokens), each formatting the line again:
+// a character typed near its start, then taken back with Backspace, half of the edits each.
+// The counters: the most bytes held at once by what the edits allocated, what they still
+// hold at the end, and the bytes of one copy of the line's items.
+void BM_EditsOfOneLongLine(benchmark::State& state) {
+    std::string line;
+    while (line.size() < (size_t(1) << 20)) line += "SET $a 1 ";
+    TScriptObj s;
+    for (const std::string& t : {std::string("ON MAIN {"), line, std::string("}")})
+        s.FLines.emplace_back(t);
+    s.FormatAllLines(true, false);
+    s.BuildVisibleRows();
+    TEditState e;
+    e.CaretRow = 1;
+    const int edits = int(state.range(0));
+    size_t peak = 0, held = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        TAllocationWatch watch;
+        for (int i = 0; i < edits; i += 2) {
+            e.CaretCol = 4;
+            TKeyResult r;
+            EditKeyPress(s, e, 'x', r);
+            EditKeyDown(s, e, ekBackspace, false, false);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        peak = std::max(peak, watch.Peak());
+        held = std::max(held, watch.Held());
+    }
+    if (s.FLines[1].Text != line) state.SkipWithError("the line changed");
+    const TASL_Ligne* obj = s.LineObject(1);
+    state.counters["line_MB"] = double(line.size()) / (1 << 20);
+    state.counters["items_copy_MB"] = double(obj->Items.capacity() * sizeof(TASL_Item)) / (1 << 20);
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+    state.counters["held_MB"] = double(held) / (1 << 20);
+    state.counters["ms_per_edit"] = 1000 * seconds / double(edits) / double(state.iterations());
+}
+BENCHMARK(BM_EditsOfOneLongLine)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,9 +2,12 @@
 // a small set, every following pair of bytes is one operation (a key with Shift and Ctrl, a
 // typed byte, a paste of the bytes that follow, cut, a caret or selection placed anywhere,
 // find, the Goto menus, inherited lines shown or hidden). After each one the rows map the
-// lines, every token lies inside its line and the caret row is a row or none.
+// lines, every token lies inside its line and the caret row is a row or none, and the text
+// grew by no more than the operation put in: the bytes typed or pasted and the blanks that
+// pad a line to the caret (a deletion never makes text longer).
 #include "script/u_ScriptFind.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -29,6 +32,12 @@ void check(const TScriptObj& S, const TEditState& E) {
     }
 }
 
+size_t textBytes(const TScriptObj& S) {
+    size_t n = 0;
+    for (const TScriptLine& l : S.FLines) n += l.Text.size();
+    return n;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -43,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             l.Obj->Inherited = true;
         }
     }
-    for (int i = 0; i < s.LineCount(); ++i) s.FormatLine(i, true);
+    s.FormatAllLines(true, false); // as a load does: the label list starts afresh
     s.FShowMode = Data[0] & 0x80 ? 1 : 2;
     s.BuildVisibleRows();
     s.FCurLine = count / 2;
@@ -53,6 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (size_t p = 1; p + 1 < Size; p += 2) {
         const uint8_t op = Data[p], arg = Data[p + 1];
         const int rows = RowCount(s);
+        const size_t bytesBefore = textBytes(s);
+        size_t put = 0; // bytes the operation inserts
+        // Without a selection, a line may be padded with blanks up to the caret; a selection
+        // is deleted first and leaves the caret on its line.
+        size_t pad = 0;
+        if (!e.SelActive && e.CaretRow >= 0 && e.CaretRow < rows) {
+            const size_t length = s.FLines[size_t(s.LineOfRow(e.CaretRow))].Text.size();
+            const size_t col = size_t(std::max(e.CaretCol, 0));
+            pad = col - std::min(length, col);
+        }
         switch (op % 12) {
         case 0:
         case 1:
@@ -64,17 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         case 3: {
             TKeyResult r;
             EditKeyPress(s, e, arg, r);
+            put = 1;
             break;
         }
         case 4: { // paste the next arg % 16 bytes
             const size_t n = std::min<size_t>(arg % 16, Size - p - 2);
             PasteAtCursor(s, e, std::string_view(reinterpret_cast<const char*>(Data) + p + 2, n));
             p += n;
+            put = n;
             break;
         }
         case 5: {
             const std::string cut = CutSelection(s, e);
             if (op & 0x80) PasteAtCursor(s, e, cut);
+            put = cut.size();
             break;
         }
         case 6: // the caret somewhere (the view keeps its row a row or none)
@@ -102,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         case 11: e.CaretRow = s.ToggleShowInherited(e.CaretRow); break;
         }
         check(s, e);
+        if (textBytes(s) > bytesBefore + pad + put) std::abort();
     }
     (void)OwnLinesText(s);
     return 0;

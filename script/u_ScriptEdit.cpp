@@ -31,20 +31,42 @@ bool blank(std::string_view T) {
     return std::all_of(T.begin(), T.end(), [](char c) { return uint8_t(c) <= ' '; });
 }
 
-void reformat(TScriptObj& S, int Line) { S.FormatLine(Line, true); }
+// The label list keeps one entry for each label line of the shown script: formatting a
+// line again records its label anew, so the entry it had goes first (or every key typed on
+// a label line would add one more).
+void reformat(TScriptObj& S, int Line) {
+    std::erase_if(LabelList, [Line](const TLabelEntry& L) { return L.Line == Line; });
+    S.FormatLine(Line, true);
+}
 
-// A selection put in order: (C1, R1) before (C2, R2).
+// The label list's lines follow a line inserted (Deleted false) or deleted at Index.
+void shiftLabels(int Index, bool Deleted) {
+    if (Deleted)
+        std::erase_if(LabelList, [Index](const TLabelEntry& L) { return L.Line == Index; });
+    for (TLabelEntry& l : LabelList)
+        if (l.Line >= Index) l.Line += Deleted ? -1 : 1;
+}
+
+// A selection put in order: (C1, R1) before (C2, R2). Each end is first brought onto the
+// rows and its column onto its row's line, and only then are the ends ordered: an end past
+// the last row (or before the first) that lands on the other end's row must not come out
+// behind it, or a deletion would keep the text between twice. Needs at least one row.
 struct TSpan {
     int C1, R1, C2, R2;
 };
-TSpan normalised(const TEditState& E) {
+TSpan normalised(const TScriptObj& S, const TEditState& E) {
+    const int last = RowCount(S) - 1;
+    auto clampEnd = [&](int& Col, int& Row) {
+        Row = std::clamp(Row, 0, last);
+        Col = std::clamp(Col, 0, int(textOf(S, lineOf(S, Row)).size()));
+    };
     TSpan s{E.SelStartCol, E.SelStartRow, E.SelEndCol, E.SelEndRow};
+    clampEnd(s.C1, s.R1);
+    clampEnd(s.C2, s.R2);
     if (s.R1 > s.R2 || (s.R1 == s.R2 && s.C1 > s.C2)) {
         std::swap(s.C1, s.C2);
         std::swap(s.R1, s.R2);
     }
-    s.C1 = std::max(s.C1, 0);
-    s.C2 = std::max(s.C2, 0);
     return s;
 }
 
@@ -233,6 +255,7 @@ void dropSelection(TEditState& E, TKeyResult& R) {
 
 void InsertScriptLine(TScriptObj& S, int Index, std::string Text) {
     S.ShiftLineRefs(Index, false);
+    shiftLabels(Index, false);
     S.FLines.insert(S.FLines.begin() + Index, TScriptLine(std::move(Text)));
     reformat(S, Index);
 }
@@ -240,6 +263,7 @@ void InsertScriptLine(TScriptObj& S, int Index, std::string Text) {
 void DeleteScriptLine(TScriptObj& S, int Index) {
     S.FLines[size_t(Index)].Obj.reset();
     S.ShiftLineRefs(Index, true);
+    shiftLabels(Index, true);
     S.FLines.erase(S.FLines.begin() + Index);
 }
 
@@ -426,11 +450,10 @@ bool EditKeyPress(TScriptObj& S, TEditState& E, uint8_t Ch, TKeyResult& Result) 
 // ---- selections and the clipboard text ----
 
 std::string CopyToClipboard(const TScriptObj& S, const TEditState& E) {
-    if (!E.SelActive) return {};
-    const TSpan s = normalised(E);
+    if (!E.SelActive || RowCount(S) == 0) return {};
+    const TSpan s = normalised(S, E);
     std::string r;
-    const int last = std::min(s.R2, RowCount(S) - 1);
-    for (int row = std::max(s.R1, 0); row <= last; ++row) {
+    for (int row = s.R1; row <= s.R2; ++row) {
         const std::string_view t = textOf(S, lineOf(S, row));
         if (s.R1 == s.R2)
             r.append(headOf(tailOf(t, s.C1), s.C2 - s.C1));
@@ -460,9 +483,7 @@ bool DeleteSelection(TScriptObj& S, TEditState& E) {
     E.CaretOn = true;
     const int rows = RowCount(S);
     if (rows == 0) return false;
-    TSpan s = normalised(E);
-    s.R1 = std::clamp(s.R1, 0, rows - 1);
-    s.R2 = std::clamp(s.R2, 0, rows - 1);
+    const TSpan s = normalised(S, E);
     const int l1 = lineOf(S, s.R1), l2 = lineOf(S, s.R2);
     std::vector<int> between; // the lines of the rows r1 + 1 ... r2
     for (int row = s.R1 + 1; row <= s.R2; ++row) between.push_back(lineOf(S, row));
@@ -494,8 +515,7 @@ bool PasteText(TScriptObj& S, TEditState& E, std::string_view Text) {
     if (!hasCaretRow(S, E)) return false;
     bool changed = false;
     if (E.SelActive) {
-        const TSpan s = normalised(E);
-        if (!ownLine(S, lineOf(S, std::clamp(s.R1, 0, RowCount(S) - 1)))) return false;
+        if (!ownLine(S, lineOf(S, normalised(S, E).R1))) return false;
         changed = DeleteSelection(S, E);
     }
     // The pieces between line ends (LF, CR LF or CR); a line end at the end gives an empty

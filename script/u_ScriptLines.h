@@ -86,25 +86,38 @@ public:
         Items; // markers and tokens in drawing order (inherited: tokens only)
 };
 
-// The memory of a script's line objects' items: blocks handed out in order and taken back
-// all at once (Reset), kept for the next script. Freeing one item gives nothing back.
+// The memory of a script's line objects' items. Small item lists are cut from blocks in
+// order and, when freed, kept by size class for the next list of that class: a line
+// formatted again takes the place its old items left. Large lists (a line of about a hundred
+// tokens or more) come from the heap and go back to it when freed, so editing such a line
+// costs one copy of its items, not one per edit. Reset makes every block free again, for
+// the next script.
 class TItemArena : public std::pmr::memory_resource {
 public:
     TItemArena() = default;
     TItemArena(const TItemArena&) = delete;
     TItemArena& operator=(const TItemArena&) = delete;
     // Every block is free again; the items handed out must be gone.
-    void Reset() {
-        FBlock = 0;
-        FUsed = 0;
-    }
+    void Reset();
+
+    // Requests above this many bytes go to the heap.
+    static constexpr size_t LargeBytes = 4096;
+    // Every small piece is aligned to this (larger alignments go to the heap).
+    static constexpr size_t PieceAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 private:
     void* do_allocate(size_t Bytes, size_t Align) override;
-    void do_deallocate(void*, size_t, size_t) override {}
+    void do_deallocate(void* P, size_t Bytes, size_t Align) override;
     bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override {
         return this == &Other;
     }
+    // The size class of a small request and the bytes a piece of that class holds.
+    static size_t classOf(size_t Bytes, size_t& Size);
+    static constexpr size_t ClassCount = 80; // up to LargeBytes
+    struct TFreePiece {
+        TFreePiece* Next;
+    };
+    TFreePiece* FFree[ClassCount] = {}; // freed pieces of each class, ready to be handed out
     std::vector<std::unique_ptr<std::byte[]>> FBlocks;
     std::vector<size_t> FSizes;
     size_t FBlock = 0; // the block being filled

@@ -7,7 +7,9 @@
 #include "platform/Text1252.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,28 +87,69 @@ std::string NormalizeHeader(std::string_view Text) {
 
 // ---- the items' memory ----
 
+// Multiples of 16 bytes up to 1 KB (a line of up to about twenty tokens takes its size
+// exactly), then eight classes from each power of two to the next, so a piece holds at most
+// an eighth more than its request.
+size_t TItemArena::classOf(size_t Bytes, size_t& Size) {
+    if (Bytes <= 1024) {
+        const size_t i = std::max<size_t>((Bytes + 15) / 16, 1);
+        Size = i * 16;
+        return i - 1;
+    }
+    const unsigned p = unsigned(std::bit_width(Bytes - 1)) - 1; // 2^p < Bytes <= 2^(p + 1)
+    const size_t low = size_t(1) << p, eighth = low / 8;
+    const size_t q = (Bytes - low + eighth - 1) / eighth; // 1 ... 8
+    Size = low + q * eighth;
+    return 64 + (p - 10) * 8 + (q - 1);
+}
+
+void TItemArena::Reset() {
+    FBlock = 0;
+    FUsed = 0;
+    std::fill(std::begin(FFree), std::end(FFree), nullptr); // their pieces lie in the blocks
+}
+
 void* TItemArena::do_allocate(size_t Bytes, size_t Align) {
+    if (Align > PieceAlign) return ::operator new(Bytes, std::align_val_t(Align));
+    if (Bytes > LargeBytes) return ::operator new(Bytes); // aligned as PieceAlign asks
+    size_t size = 0;
+    const size_t c = classOf(Bytes, size);
+    if (TFreePiece* piece = FFree[c]) {
+        FFree[c] = piece->Next;
+        return piece;
+    }
     for (;;) {
         if (FBlock < FBlocks.size()) {
-            const size_t at = (FUsed + Align - 1) / Align * Align;
-            if (at + Bytes <= FSizes[FBlock]) {
-                FUsed = at + Bytes;
+            const size_t at = (FUsed + PieceAlign - 1) / PieceAlign * PieceAlign;
+            if (at + size <= FSizes[FBlock]) {
+                FUsed = at + size;
                 return FBlocks[FBlock].get() + at;
             }
-            if (FUsed > 0 || Bytes + Align > FSizes[FBlock]) { // on to the next block
-                ++FBlock;
-                FUsed = 0;
-                continue;
-            }
+            ++FBlock; // on to the next block
+            FUsed = 0;
+            continue;
         }
-        // A new block: twice the last, at least 64 KB and big enough for the request.
-        size_t size = FSizes.empty() ? size_t(1) << 16 : FSizes.back() * 2;
-        while (size < Bytes + Align) size *= 2;
-        FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-        FSizes.push_back(size);
+        // A new block: twice the last, at least 64 KB (so any small piece fits).
+        const size_t bytes = FSizes.empty() ? size_t(1) << 16 : FSizes.back() * 2;
+        FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+        FSizes.push_back(bytes);
         FBlock = FBlocks.size() - 1;
         FUsed = 0;
     }
+}
+
+void TItemArena::do_deallocate(void* P, size_t Bytes, size_t Align) {
+    if (Align > PieceAlign) {
+        ::operator delete(P, std::align_val_t(Align));
+        return;
+    }
+    if (Bytes > LargeBytes) {
+        ::operator delete(P);
+        return;
+    }
+    size_t size = 0;
+    const size_t c = classOf(Bytes, size);
+    FFree[c] = ::new (P) TFreePiece{FFree[c]};
 }
 
 // ---- the merge ----

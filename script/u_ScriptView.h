@@ -64,6 +64,11 @@ public:
     void timerBlinkTimer();
     // The caret column of a press at x (viewport pixels).
     int ColumnAt(int X) const;
+    // Ends the selection without a repaint: for changes of which rows stand for which lines.
+    void DropSelection() {
+        FSelActive = false;
+        FWordSelected = false;
+    }
 
     // ---- view state ----
     int FCaretCol = 0;

@@ -468,6 +468,8 @@ void TfntVorkul::imgF2Click() {
 void TfntVorkul::imgHeritageClick() {
     if (!FScript || FScript->FShowMode == 3) return;
     ClearHistory();
+    // The selection's rows stand for other lines, or for none, once the rows change.
+    Memo->DropSelection();
     const int row = FScript->ToggleShowInherited(Memo->SelectedRow());
     UpdateHeritageImage();
     Memo->SetSelectedRow(row);

@@ -7,6 +7,7 @@
 #include "platform/Text1252.h"
 #include "platform/qt/FolderDialog.h"
 #include "script/u_ScriptSave.h"
+#include "script/u_ScriptView.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 #include "shell/u_MainEdit.h"
@@ -128,6 +129,9 @@ void TfntVorkul::imgPakClick() {
                 if (W.SelectedNode() == Selected) W.FSelectionPending = false;
             }
         } restore{*this, expanded, selected};
+        // The rows may stand for other lines after the archive is read again.
+        Memo->DropSelection();
+        Memo->Repaint();
         SaveScriptToPak(*script, file, FArxTree, &wait);
     });
 }

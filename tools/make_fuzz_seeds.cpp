@@ -227,6 +227,9 @@ int main(int argc, char** argv) {
                                               "\x00\x06\x80\x02\x05\x85\x0b\x00\x08O\x09\x01", 25));
     put(dir / "edit", "paste.bin", std::string("\x94\x06\x02\x04\x06" "ab\r\ncd\x87\x01\x07\x09\x05\x00"
                                                "\x04\x03\nx\r\x0a\x00\x00\x0b", 26));
+    // One own line; Find Next selects a word in it, the selection's end goes to row 17, far
+    // below the only row, and characters are typed over the selection.
+    put(dir / "edit", "far_end.bin", std::string("\x91\x08\x61\x07\x13\x03x\x03x\x03x\x03x", 13));
     pictureSeeds(dir);
     std::printf("seeds written to %s\n", argv[1]);
     return 0;

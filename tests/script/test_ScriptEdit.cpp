@@ -1,6 +1,7 @@
 // The script editor on the script object's lines: keys and typed characters (lines, caret,
 // selection and current line out), the clipboard text, and the line references.
 #include "tests/script/EditScript.h"
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/ScriptFixture.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,8 @@ void press(TScriptObj& S, TEditState& E, const std::string& Keys) {
 const TEditCase kCases[] = {
     {"typing pads to the caret", {"abcd"}, 2, 0, 10, {}, -1, "'x'", {"abcd      x"}, 0, 11, {}, -1},
     {"typing inserts", {"SET a 1"}, 2, 0, 4, {}, -1, "'b_'", {"SET b a 1"}, 0, 6, {}, -1},
+    {"character 127 is not typed", {"abcd"}, 2, 0, 1, {true, 1, 0, 3, 0}, -1, "'\x7F'", {"abcd"}, 0, 1,
+     {true, 1, 0, 3, 0}, -1},
     {"typing on an inherited row is dropped", {"*inh"}, 1, 0, 1, {}, -1, "'x'", {"*inh"}, 0, 1, {}, -1},
     {"typing replaces a selection", {"abcd"}, 2, 0, 0, {}, -1, "S-Right S-Right 'x'", {"xcd"}, 0, 1,
      {false, 0, 0, 2, 0}, -1},
@@ -128,6 +131,12 @@ const TEditCase kCases[] = {
      {true, 1, 0, 2, 2}, -1, "Del", {"af", "*inh"}, 0, 1, {false, 1, 0, 2, 2}, -1},
     {"a selection from an inherited row", {"*inh", "def"}, 1, 1, 1, {true, 2, 0, 1, 1}, -1, "Back",
      {"*inh", "ef"}, 0, 2, {false, 2, 0, 1, 1}, -1},
+    // An end beyond the rows is brought onto them before the ends are ordered: typing over
+    // the selection never writes the line's text twice.
+    {"a selection ending below the last row", {"ABCDEFGHIJ"}, 2, 0, 10, {true, 10, 0, 0, 5}, -1,
+     "'x'", {"x"}, 0, 1, {false, 10, 0, 0, 5}, -1},
+    {"a selection ending above the first row", {"ABCDEFGHIJ"}, 2, 0, 3, {true, 3, 0, 7, -1}, -1,
+     "Del", {"ABCHIJ"}, 0, 3, {false, 3, 0, 7, -1}, -1},
     {"deleting lines shifts the current line", {"ab", "cd", "ef", "gh"}, 2, 2, 1, {true, 1, 0, 1, 2},
      3, "Del", {"af", "gh"}, 0, 1, {false, 1, 0, 1, 2}, 1},
     {"Ctrl+A selects all", {"ab", "cd"}, 2, 0, 0, {}, -1, "C-A", {"ab", "cd"}, 1, 2, {true, 0, 0, 2, 1}, -1},
@@ -209,6 +218,7 @@ TEST(Clipboard, CopyUsesLfAndNoEndAfterTheLastPart) {
     EXPECT_EQ(CopyToClipboard(s, selection(0, 0, 1, 2)), "a\n\nb");
     EXPECT_EQ(CopyToClipboard(s, selection(3, 3, 1, 3)), "de"); // one row, either order
     EXPECT_EQ(CopyToClipboard(s, selection(0, 2, 0, 3)), "b\n");
+    EXPECT_EQ(CopyToClipboard(s, selection(3, 3, 0, 9)), "cde"); // an end below the rows
     TEditState none;
     EXPECT_EQ(CopyToClipboard(s, none), "");
     s.FShowMode = 1;
@@ -272,7 +282,8 @@ TEST(Clipboard, CutThenPasteGivesBackTheLines) {
                                             "  ACCEPT", "}", "ON MAIN {", "}"};
     const TEditState cuts[] = {selection(3, 0, 4, 0), selection(0, 0, 1, 8),
                                selection(2, 1, 3, 4), selection(5, 6, 0, 2),
-                               selection(0, 2, 0, 3), selection(0, 0, 1, 8)};
+                               selection(0, 2, 0, 3), selection(0, 0, 1, 8),
+                               selection(1, 8, 0, 30)};
     for (const TEditState& cut : cuts) {
         TScriptObj s;
         SetLines(s, lines, 2);
@@ -289,6 +300,73 @@ TEST(Clipboard, OwnLinesAreSaved) {
     TScriptObj s;
     SetLines(s, {"ON INIT {", "*inh", "}", ""}, 1);
     EXPECT_EQ(OwnLinesText(s), "ON INIT {\r\n}\r\n\r\n");
+}
+
+// Editing one line over and over costs a few copies of its display model, not one per
+// edit: the items a line leaves when it is formatted again are given back or reused. A
+// line's model is at most two items a byte, with the formatter's list of tokens (one a
+// byte, grown by doubling) and the line's own text beside it.
+TEST(EditMemory, ManyEditsOfOneLineStayWithinAFewCopiesOfIt) {
+    const struct {
+        const char* Name;
+        size_t Bytes;
+        int Edits;
+    } cases[] = {
+        {"short line", 18, 1000}, {"ordinary line", 60, 1000}, {"long line", 64 * 1024, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string line;
+        while (line.size() < c.Bytes) line += "SET $a 1 ";
+        TScriptObj s;
+        SetLines(s, {"ON MAIN {", line, "}"}, 2);
+        TEditState e;
+        e.CaretRow = 1;
+        const size_t copy = 2 * line.size() * sizeof(TASL_Item) +
+                            2 * line.size() * sizeof(std::string_view) + 2 * line.size();
+        TAllocationWatch watch;
+        for (int i = 0; i < c.Edits; ++i) {
+            e.CaretCol = 4;
+            TKeyResult r;
+            EditKeyPress(s, e, 'x', r);
+            EditKeyDown(s, e, ekBackspace, false, false);
+        }
+        EXPECT_EQ(s.FLines[1].Text, line);
+        EXPECT_LE(watch.Peak(), 3 * copy + 64 * 1024) << "one copy: " << copy;
+    }
+}
+
+// The label list holds one entry for each label line, at its line, however often the lines
+// are edited, split and joined.
+TEST(EditLabels, TheLabelListFollowsTheEditedLines) {
+    TScriptObj s;
+    SetLines(s, {"ON MAIN {", ">>loop", "  GOTO loop", "}", ">>end"}, 2);
+    s.FormatAllLines(true, false);
+    auto labels = [] {
+        std::vector<std::pair<std::string, int>> r;
+        for (const TLabelEntry& l : LabelList) r.emplace_back(l.Name, l.Line);
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    using TLabels = std::vector<std::pair<std::string, int>>;
+    ASSERT_EQ(labels(), (TLabels{{"END", 4}, {"LOOP", 1}}));
+    TEditState e;
+    e.CaretRow = 1;
+    for (int i = 0; i < 500; ++i) {
+        e.CaretCol = 6;
+        press(s, e, "'x' Back");
+    }
+    press(s, e, "'2'");
+    EXPECT_EQ(labels(), (TLabels{{"END", 4}, {"LOOP2", 1}}));
+    e.CaretRow = 0;
+    e.CaretCol = 0;
+    press(s, e, "Enter");
+    EXPECT_EQ(labels(), (TLabels{{"END", 5}, {"LOOP2", 2}}));
+    press(s, e, "Back");
+    EXPECT_EQ(labels(), (TLabels{{"END", 4}, {"LOOP2", 1}}));
+    e.CaretRow = 3; // "}": joined with ">>end" below, the label line is gone
+    e.CaretCol = 1;
+    press(s, e, "Del");
+    EXPECT_EQ(labels(), (TLabels{{"LOOP2", 1}}));
 }
 
 TEST(LineRefs, InsertedAndDeletedLinesShiftEveryReference) {

@@ -194,14 +194,17 @@ TEST_F(HintTest, SoundPlaysFromMemory) {
 
 // The pixels of line I's band of a text hint (3 + I line heights down, one line high, inside
 // the frame) that are not the tooltip background, from column X0 on.
-std::vector<QPoint> ink(const TfntHint& h, int I, int X0 = 1) {
+std::vector<QPoint> ink(const TfntHint& h, const QImage& Image, int I, int X0 = 1) {
     const int lh = QFontMetrics(h.FFont).height();
     const QColor bk = QToolTip::palette().color(QPalette::ToolTipBase);
     std::vector<QPoint> v;
-    for (int y = 3 + I * lh; y < 3 + (I + 1) * lh && y < h.FBitmap.height() - 1; ++y)
-        for (int x = X0; x < h.FBitmap.width() - 1; ++x)
-            if (h.FBitmap.pixelColor(x, y) != bk) v.emplace_back(x, y - I * lh);
+    for (int y = 3 + I * lh; y < 3 + (I + 1) * lh && y < Image.height() - 1; ++y)
+        for (int x = X0; x < Image.width() - 1; ++x)
+            if (Image.pixelColor(x, y) != bk) v.emplace_back(x, y - I * lh);
     return v;
+}
+std::vector<QPoint> ink(const TfntHint& h, int I, int X0 = 1) {
+    return ink(h, h.FBitmap, I, X0);
 }
 
 TEST_F(HintTest, TextLinesAreDrawnInTheirBands) {
@@ -240,12 +243,17 @@ TEST_F(HintTest, TextLinesAreDrawnInTheirBands) {
     EXPECT_EQ(ink(*fntHint, 1, 3 + 7 * adv), plain) << "part 2 not";
 }
 
-// Records the speech part shown by each paint of the window.
+// Records the speech part shown by each paint of the window, and the back buffer it shows.
 class TPaintLog : public QObject {
 public:
     std::vector<int> Parts;
+    std::map<int, QImage> Shown; // by part, the last back buffer painted
     bool eventFilter(QObject* Object, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint) Parts.push_back(static_cast<TfntHint*>(Object)->FPart);
+        if (Event->type() == QEvent::Paint) {
+            const TfntHint* h = static_cast<TfntHint*>(Object);
+            Parts.push_back(h->FPart);
+            Shown[h->FPart] = h->FBitmap.copy();
+        }
         return false;
     }
 };
@@ -262,8 +270,13 @@ TEST_F(HintTest, EveryNewSpeechPartIsRepainted) {
     // Speech part 2 is shown when the first file ends, and no part bold (3) after the last.
     ASSERT_TRUE(WaitFor([&] { return !log.Parts.empty() && log.Parts.back() == 3; }))
         << testing::PrintToString(log.Parts);
-    EXPECT_NE(std::find(log.Parts.begin(), log.Parts.end(), 2), log.Parts.end())
+    ASSERT_NE(std::find(log.Parts.begin(), log.Parts.end(), 2), log.Parts.end())
         << testing::PrintToString(log.Parts);
+    // What part 2 showed was drawn for it: its own line bold, the first line no longer.
+    const QImage& second = log.Shown.at(2);
+    const QImage& after = log.Shown.at(3); // nothing bold
+    EXPECT_EQ(ink(*fntHint, second, 0), ink(*fntHint, after, 0)) << "part 1's line bold at part 2";
+    EXPECT_NE(ink(*fntHint, second, 1), ink(*fntHint, after, 1)) << "part 2's line not bold";
 }
 
 // The player's file is deleted only when this window wrote it: a file the player holds

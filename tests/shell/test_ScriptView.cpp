@@ -91,7 +91,8 @@ TEST_F(ScriptViewTest, CurrentBreakpointRowShowsTheBreakpointPictureAlone) {
 }
 
 // A selection over several rows, made from its end back to its start: the first row from
-// its column to the right edge, the rows between whole, the last row up to its column.
+// its column to the right edge (the blank before "MAIN" stays unlit), the rows between
+// whole, the last row up to its column.
 TEST_F(ScriptViewTest, SelectionOverRowsPaintsFromTheFirstColumnToTheLast) {
     const int w = View.ColumnWidth();
     const int right = View.viewport()->width() - 1;
@@ -106,9 +107,16 @@ TEST_F(ScriptViewTest, SelectionOverRowsPaintsFromTheFirstColumnToTheLast) {
         int Row, X;
         bool Lit;
     } cases[] = {
-        {0, 30 + 7 * w - 1, false}, {0, 30 + 7 * w, true}, {0, right, true},
-        {1, 30, true},              {1, right, true},      {2, 30, true},
-        {2, 30 + 5 * w - 1, true},  {2, 30 + 5 * w, false}, {2, right, false},
+        {0, 30 + 2 * w + w / 2, false},
+        {0, 30 + 7 * w - 1, false},
+        {0, 30 + 7 * w, true},
+        {0, right, true},
+        {1, 30, true},
+        {1, right, true},
+        {2, 30, true},
+        {2, 30 + 5 * w - 1, true},
+        {2, 30 + 5 * w, false},
+        {2, right, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(at(img, c.Row, c.X) == hl, c.Lit) << "row " << c.Row << " x " << c.X;

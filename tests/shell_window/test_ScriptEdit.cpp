@@ -156,8 +156,14 @@ TEST_F(WindowTest, ScriptIsEditedFoundInAndSaved) {
     TTreeNode* folder = node->Parent;
     w.tvDir->expand(w.TreeModel->IndexOf(folder->Parent));
     w.tvDir->expand(w.TreeModel->IndexOf(folder));
+    // A selection made before the save does not outlive the archive's reload.
+    v.SetSelectedRow(rowOf(s, "  SET \xA7life 37"));
+    QTest::keyClick(&v, Qt::Key_Home);
+    QTest::keyClick(&v, Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_TRUE(v.FSelActive);
     dialog.Answer = pak;
     w.imgPakClick();
+    EXPECT_FALSE(v.FSelActive);
     ASSERT_EQ(dialog.Asked.size(), 2u);
     EXPECT_EQ(dialog.Asked[1].Title, "Save to pak");
     EXPECT_EQ(dialog.Asked[1].FileName, fs::path(pak).filename().string());
@@ -197,6 +203,57 @@ TEST_F(WindowTest, ScriptIsEditedFoundInAndSaved) {
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString(shot) + ".popup.png");
         w.popScript->hide();
     }
+}
+
+// A selection made with the inherited lines shown, from the end of the last own line down
+// into the inherited lines after it, belongs to those rows: hiding them drops it, and a
+// character typed then is the only change to the own lines.
+TEST_F(WindowTest, HidingInheritedLinesDropsTheSelection) {
+    TTestWindow& w = Start();
+    w.resize(1000, 760);
+    w.SelectNode(Node(SampleScript::Instance));
+    ASSERT_EQ(w.ActivePage(), pgScript);
+    TScriptView& v = *w.Memo;
+    TScriptObj& s = *w.ShownScript();
+    v.setFocus();
+    w.imgHeritageClick();
+    ASSERT_EQ(s.FShowMode, 1); // rows are lines
+    // The last own line, followed by inherited ones.
+    int last = -1;
+    for (int i = 0; i < s.LineCount(); ++i)
+        if (s.FLines[size_t(i)].IsOwn()) last = i;
+    ASSERT_GE(last, 0);
+    ASSERT_LT(last + 2, s.LineCount()) << "inherited lines follow the own ones";
+    const int length = int(s.FLines[size_t(last)].Text.size());
+    ASSERT_GT(length, 0);
+    v.SetSelectedRow(last);
+    QTest::keyClick(&v, Qt::Key_End);
+    for (int row = last; row < s.LineCount() - 1; ++row)
+        QTest::keyClick(&v, Qt::Key_Down, Qt::ShiftModifier);
+    for (int col = 0; col < length; ++col) QTest::keyClick(&v, Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_TRUE(v.FSelActive);
+    ASSERT_EQ(v.FSelEndRow, s.LineCount() - 1);
+    ASSERT_EQ(v.FSelEndCol, 0);
+    std::vector<std::string> before;
+    s.GetOwnLines(before);
+
+    w.imgHeritageClick();
+    ASSERT_EQ(s.FShowMode, 2);
+    EXPECT_FALSE(v.FSelActive);
+    QTest::keyClicks(&v, "x");
+    std::vector<std::string> after;
+    s.GetOwnLines(after);
+    ASSERT_EQ(after.size(), before.size());
+    size_t grown = 0, changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_LE(after[i].size(), before[i].size() + 1) << after[i];
+        grown += after[i].size() - std::min(after[i].size(), before[i].size());
+        changed += after[i] != before[i];
+    }
+    EXPECT_EQ(grown, 1u);
+    EXPECT_EQ(changed, 1u);
+    ASSERT_TRUE(WaitForRepaint(*v.viewport()));
+    KeepScreen("edit-inherited-hidden-then-typed");
 }
 
 } // namespace

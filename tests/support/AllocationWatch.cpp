@@ -1,5 +1,6 @@
 #include "tests/support/AllocationWatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,10 @@ size_t TAllocationWatch::Total() const {
 
 size_t TAllocationWatch::Peak() const {
     return size_t(gPeak.load());
+}
+
+size_t TAllocationWatch::Held() const {
+    return size_t(std::max<int64_t>(gHeld.load(), 0));
 }
 
 // Every plain form of new and delete is replaced together, so that no block is ever

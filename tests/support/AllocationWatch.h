@@ -16,4 +16,6 @@ public:
     // The most bytes held at once by the blocks made since the watch began (blocks made
     // before it and freed during it do not count against them).
     size_t Peak() const;
+    // The bytes still held by the blocks made since the watch began.
+    size_t Held() const;
 };
