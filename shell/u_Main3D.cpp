@@ -34,7 +34,6 @@ bool TfntVorkul::LoadScriptModel() {
     const bool result = FScript->LoadMesh();
     const TVector3 c = FScript->FObj->FCenter;
     if (Camera) Camera->LookAt({c.x, c.y, c.z - 2}, c, {0, -1, 0});
-    if (pnlOgl) pnlOgl->Invalidate();
     return result;
 }
 
@@ -374,7 +373,6 @@ void TfntVorkul::btAnimGoClick() {
     if (pnlOgl) pnlOgl->RestartAnimation();
     FScript->FObj->FCurrentFrame = -1;
     FScript->FObj->SetAnimating(btAnimGo->isChecked());
-    redraw();
 }
 
 void TfntVorkul::btnPauseClick() {

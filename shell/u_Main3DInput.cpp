@@ -127,6 +127,7 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
     if (F3DFocus && Camera) {
         TCamera& c = *Camera;
         const bool pad = Shift & Qt::KeypadModifier;
+        bool moved = true; // the camera, or the observer of the debug view
         // Without Num Lock the keypad's arrows are the arrow keys.
         switch (Key) {
         case Qt::Key_Left:
@@ -154,6 +155,7 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
             break;
         }
         default:
+            moved = pad;
             if (pad) switch (Key) {
                 case Qt::Key_1:
                     --c.FObserverOffset[2];
@@ -174,12 +176,11 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
                     ++c.FObserverOffset[1];
                     break;
                 default:
+                    moved = false;
                     break;
                 }
         }
-        // Every key that reaches the camera here may have moved it (the keypad's digits move
-        // the observer of the debug view).
-        redraw();
+        if (moved) redraw();
     }
     if ((Key == Qt::Key_F8 || Key == Qt::Key_F9) && TabVisible(pgScript)) {
         if (Key == Qt::Key_F9) {

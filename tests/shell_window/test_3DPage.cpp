@@ -301,8 +301,8 @@ TEST_F(WindowTest, AStillModelIsDrawnOnceAndAMovingCameraOnceARefresh) {
 }
 
 // What Qt and the window change draws the still page once: another model shown on the page,
-// the page shown again, a resize, a splitter move and another window that covered the panel.
-TEST_F(WindowTest, ShownModelsPageChangesResizesAndExposesAreDrawnOnce) {
+// the page shown again, a resize and a splitter move.
+TEST_F(WindowTest, ShownModelsPageChangesAndResizesAreDrawnOnce) {
     TTestWindow& w = Start();
     w.SelectNode(Node(Crate));
     ASSERT_EQ(w.ActivePage(), pg3D);
@@ -310,13 +310,6 @@ TEST_F(WindowTest, ShownModelsPageChangesResizesAndExposesAreDrawnOnce) {
     TDrawCount drawn(*pnlOgl);
     const QSize size = w.size();
     const QList<int> sizes = w.Splitter1->sizes();
-    QWidget cover;
-    cover.setAttribute(Qt::WA_ShowWithoutActivating);
-    cover.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    cover.setAutoFillBackground(true);
-    QPalette black = cover.palette();
-    black.setColor(QPalette::Window, Qt::black);
-    cover.setPalette(black);
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"the lantern shown on the page", [&] { w.SelectNode(Node(Lantern)); }},
         {"the crate again", [&] { w.SelectNode(Node(Crate)); }},
@@ -335,28 +328,6 @@ TEST_F(WindowTest, ShownModelsPageChangesResizesAndExposesAreDrawnOnce) {
     };
     for (const auto& [what, change] : changes)
         EXPECT_TRUE(DrawnThenStill(drawn, clock, change)) << what;
-
-    // Covered by another window and uncovered: the crate is on the screen again, as the panel
-    // keeps its last picture (drawn once at most).
-    ASSERT_TRUE(StandsStill(drawn, clock));
-    const QImage before = onScreen(w);
-    const QRect panel(pnlOgl->mapTo(&w, QPoint(0, 0)), pnlOgl->size());
-    cover.setGeometry(QRect(pnlOgl->mapToGlobal(QPoint(0, 0)), pnlOgl->size()));
-    cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, 30000));
-    ASSERT_TRUE(WaitFor([&] {
-        const QImage covered = onScreen(w);
-        const QPoint c = panel.center();
-        return covered.pixelColor(c) == QColor(Qt::black);
-    })) << "the cover is not on the screen";
-    keepScreen(w, "still-covered");
-    const int count = drawn.Count;
-    cover.hide();
-    ASSERT_TRUE(WaitFor([&] { return differing(onScreen(w), before) == 0; }, 5000))
-        << "the still picture did not come back";
-    keepScreen(w, "still-uncovered");
-    EXPECT_LE(drawn.Count - count, 1) << "the expose draws on";
-    EXPECT_TRUE(StandsStill(drawn, clock, 3));
 }
 
 // The caption's base text is the window's: what the level drawing writes there is the caption
@@ -381,4 +352,65 @@ TEST_F(WindowTest, VisibleRoomCaptionLastsAcrossPageChanges) {
     EXPECT_EQ(w.windowTitle().toStdString().rfind("7 [", 0), 0u) << w.windowTitle().toStdString();
     pnlOgl->LevelLoaded = nullptr;
     pnlOgl->DrawLevel = nullptr;
+}
+
+// A resize is followed by a frame of the loop, which writes the visible rooms of the new view
+// into the caption; the still page then keeps that count.
+TEST_F(WindowTest, AFrameAfterAResizeWritesTheRoomsOfTheNewView) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(Crate));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    pnlOgl->LevelLoaded = [] { return true; };
+    pnlOgl->DrawLevel = [](int32_t) { return int32_t(pnlOgl->width()); }; // the "rooms"
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
+    const int wide = pnlOgl->width();
+    EXPECT_EQ(w.CaptionText(), std::to_string(wide));
+    const QSize size = w.size();
+    w.resize(size - QSize(100, 0));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return pnlOgl->width() < wide && w.CaptionText() == std::to_string(pnlOgl->width());
+        },
+        5000))
+        << w.CaptionText() << ", the panel " << pnlOgl->width() << " wide";
+    pnlOgl->LevelLoaded = nullptr;
+    pnlOgl->DrawLevel = nullptr;
+}
+
+// A still page covered by another window and uncovered shows its picture again: the panel
+// keeps its last picture (drawing it once at most). The test looks at the screen, which no
+// other test's window may cover meanwhile.
+TEST_F(WindowTest, AStillPageShowsItsPictureAgainWhenUncovered) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(Crate));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    TFrameClock clock;
+    TDrawCount drawn(*pnlOgl);
+    QWidget cover;
+    cover.setAttribute(Qt::WA_ShowWithoutActivating);
+    cover.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    cover.setAutoFillBackground(true);
+    QPalette black = cover.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    cover.setPalette(black);
+    ASSERT_TRUE(StandsStill(drawn, clock));
+    const QImage before = onScreen(w);
+    const QRect panel(pnlOgl->mapTo(&w, QPoint(0, 0)), pnlOgl->size());
+    EXPECT_FALSE(near(before.pixelColor(panel.center()), buttonFace())) << "no crate on the screen";
+    cover.setGeometry(QRect(pnlOgl->mapToGlobal(QPoint(0, 0)), pnlOgl->size()));
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, 30000));
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage covered = onScreen(w);
+        const QPoint c = panel.center();
+        return covered.pixelColor(c) == QColor(Qt::black);
+    })) << "the cover is not on the screen";
+    keepScreen(w, "still-covered");
+    const int count = drawn.Count;
+    cover.hide();
+    ASSERT_TRUE(WaitFor([&] { return differing(onScreen(w), before) == 0; }, 5000))
+        << "the still picture did not come back";
+    keepScreen(w, "still-uncovered");
+    EXPECT_LE(drawn.Count - count, 1) << "the expose draws on";
+    EXPECT_TRUE(StandsStill(drawn, clock, 3));
 }
