@@ -129,11 +129,8 @@ void TOglPanel::projection(int w, int h) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-// Qt draws the resized panel itself; the loop's frame that follows puts the visible rooms
-// of the new view into the caption.
 void TOglPanel::resizeGL(int w, int h) {
     projection(w, h);
-    Invalidate();
 }
 
 void TOglPanel::SetupProjection() {

@@ -627,6 +627,8 @@ TEST_F(ControlsTest, EachChangeOfTheLevelPageIsDrawnOnce) {
          [&] { QTest::mouseDClick(pnlOgl, Qt::LeftButton, {}, centre); }},
         {"F9", [] { QTest::keyClick(pnlOgl, Qt::Key_F9); }},
         {"F8", [] { QTest::keyClick(pnlOgl, Qt::Key_F8); }},
+        {"a run that lets the window's events in between its lines",
+         [&] { EXPECT_TRUE(w.RunScript(-1)); }},
         {"the crate from the list",
          [&] {
              w.cbObjLevel->setCurrentIndex(0);

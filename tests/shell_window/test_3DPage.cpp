@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -285,6 +286,9 @@ TEST_F(WindowTest, AStillModelIsDrawnOnceAndAMovingCameraOnceARefresh) {
     const double span = swaps[Frames] - swaps[0];
     EXPECT_GE(span, Frames * interval * 0.9)
         << Frames << " frames in " << span << " ms, one refresh " << interval << " ms";
+    double closest = span;
+    for (size_t i = 1; i <= Frames; ++i) closest = std::min(closest, swaps[i] - swaps[i - 1]);
+    EXPECT_GE(closest, interval * 0.5) << "two frames " << closest << " ms apart";
     ASSERT_TRUE(WaitFor([&] {
         return w.windowTitle().endsWith(" fps]") && !w.windowTitle().endsWith(" [0 fps]");
     }));
