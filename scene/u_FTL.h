@@ -229,6 +229,9 @@ public:
     void SetAnimating(bool Value);
     // Poses the model for Frame while playback is on.
     void Animate(int32_t Frame);
+    // True when the next Animate may pose the model anew: playback is on, not paused (or a
+    // single step is due), and the animation has frames and key frames.
+    bool Playing() const;
 
     // Compiled batches from the current pose; sets rmCompiled.
     void Compile();

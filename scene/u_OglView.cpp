@@ -52,7 +52,9 @@ TOglPanel::TOglPanel(QWidget* Parent) : QOpenGLWidget(Parent) {
     FFrameTimer.setSingleShot(true);
     FFrameTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&FFrameTimer, &QTimer::timeout, this, [this] {
-        if (FPageShown) update();
+        if (!FPageShown) return;
+        FFrameAsked = true;
+        update();
     });
 }
 
@@ -62,9 +64,10 @@ TOglPanel::~TOglPanel() {
 
 void TOglPanel::OnPageShown(bool Shown) {
     FPageShown = Shown;
+    FFrameAsked = false; // a frame asked for off the page never comes
     if (Shown) {
         FPSTimer.start();
-        update();
+        Invalidate();
     } else {
         FPSTimer.stop();
         FFrameTimer.stop();
@@ -72,8 +75,14 @@ void TOglPanel::OnPageShown(bool Shown) {
     }
 }
 
+void TOglPanel::Invalidate() {
+    FInvalid = true;
+    scheduleNext();
+}
+
 void TOglPanel::RestartAnimation() {
     FAnimStart = TickCount();
+    Invalidate();
 }
 
 std::string TOglPanel::caption() const {
@@ -89,10 +98,11 @@ double TOglPanel::RefreshInterval() const {
     return RefreshIntervalMs(s ? s->refreshRate() : 0);
 }
 
-// A still picture costs one frame a refresh, not a processor's whole time: the next frame
-// is asked for when one refresh interval has passed since the last began.
+// A moving picture costs one frame a refresh, not a processor's whole time: the next frame
+// is asked for when one refresh interval has passed since the last began. A change made
+// while the asked-for frame is on its way goes into that frame.
 void TOglPanel::scheduleNext() {
-    if (!FPageShown || FFrameTimer.isActive()) return;
+    if (!FPageShown || FFrameTimer.isActive() || FFrameAsked) return;
     const double left =
         FFrameStart.isValid() ? RefreshInterval() - FFrameStart.nsecsElapsed() / 1e6 : 0;
     FFrameTimer.start(left > 0 ? int(std::ceil(left)) : 0);
@@ -129,7 +139,8 @@ void TOglPanel::SetupProjection() {
     projection(width(), height());
 }
 
-void TOglPanel::pass() {
+// One picture of the level or the model; false when there is neither to draw.
+bool TOglPanel::pass() {
     AdoptGLContext();
     // Qt binds textures of its own in the panel's context (a resize makes a new framebuffer
     // and unbinds its texture), so what is bound at the start of a frame is not known.
@@ -155,7 +166,10 @@ void TOglPanel::pass() {
         camera.Apply();
         m->Draw(CurrentFrame());
         glFlush();
+    } else {
+        return false;
     }
+    return true;
 }
 
 void TOglPanel::resizeEvent(QResizeEvent* Event) {
@@ -174,12 +188,14 @@ void TOglPanel::paintGL() {
         } catch (const std::exception&) {
             // shown by the next frame of the loop, which meets the same error
         }
-        scheduleNext();
         return;
     }
     FFrameStart.start();
+    FFrameAsked = false;
+    FInvalid = false;
+    bool drawn = false;
     try {
-        pass();
+        drawn = pass();
     } catch (const std::exception& e) {
         ++FFrameCount;
         const std::string text = e.what();
@@ -191,8 +207,9 @@ void TOglPanel::paintGL() {
         });
         return;
     }
-    ++FFrameCount;
-    scheduleNext();
+    if (drawn) ++FFrameCount;
+    // A still picture stays as it is until something changes it.
+    if (FInvalid || (Moving && Moving())) scheduleNext();
 }
 
 TOglPanel* Create3DView(QWidget* Parent) {

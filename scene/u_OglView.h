@@ -5,8 +5,10 @@
 //   PrepareOpenGL() in main, before the QApplication is made;
 //   Create3DView(tb3D) when the window is made (sets up OpenGL and the camera);
 //   OnPageShown(true/false) when the 3D page becomes active or is left (while it is shown,
-//   the loop draws a frame every screen refresh);
-//   ModelSource, LevelLoaded/DrawLevel, DebugView, CaptionText, OnCaption and OnError below;
+//   the loop draws what changes, at most a frame every screen refresh);
+//   Invalidate() wherever what the page shows changes;
+//   ModelSource, LevelLoaded/DrawLevel, DebugView, Moving, CaptionText, OnCaption and OnError
+//   below;
 //   DoneOpenGL() when the window closes.
 #include <QElapsedTimer>
 #include <QOpenGLWidget>
@@ -30,6 +32,11 @@ public:
     std::function<bool()> LevelLoaded;
     std::function<int32_t(int32_t Frame)> DrawLevel;
     std::function<bool()> DebugView;
+    // True while the picture changes by itself (a playing animation): after each frame the
+    // loop asks for the next one refresh later. Otherwise a frame is drawn only when asked
+    // for (Invalidate, a page change, a resize or an expose), and a still picture costs
+    // nothing.
+    std::function<bool()> Moving;
     // The window's FCaptionText, the caption's base text (not owned; none: empty): a drawn
     // level frame writes its number of visible rooms there.
     std::string* CaptionText = nullptr;
@@ -43,11 +50,17 @@ public:
     // stops and the caption goes back to the base text).
     void OnPageShown(bool Shown);
     bool PageShown() const { return FPageShown; }
-    // Restarts the animation clock (FAnimStart := now).
+    // What the page shows changed (the camera, the model, a toolbar setting, what is loaded):
+    // the loop draws a frame one refresh after its last one began, or at once when that is
+    // longer ago. Requests before that frame make one frame; off the page the next showing
+    // draws.
+    void Invalidate();
+    // Restarts the animation clock (FAnimStart := now) and draws from the new time.
     void RestartAnimation();
     // Viewport and projection for the panel's size (resize and splitter moves).
     void SetupProjection();
-    // Every 500 ms while the page is shown: the caption with the frame rate.
+    // Every 500 ms while the page is shown: the caption with the rate of the frames drawn
+    // (0 on a still page).
     void FPSTimerTimer();
     // The frame number of the current clock.
     int32_t CurrentFrame() const;
@@ -59,9 +72,10 @@ public:
     bool FPolygonLines = false;
     uint32_t FAnimStart = 0;
     uint32_t FAnimTime = 0;
-    int FFrameCount = 0;
+    int FFrameCount = 0; // frames drawn since the last frame-rate caption
     QTimer FPSTimer;
-    // Asks for the loop's next frame one refresh interval after the last one began.
+    // Asks for the loop's next frame one refresh interval after the last one began; runs only
+    // while a frame is due.
     QTimer FFrameTimer;
 
 protected:
@@ -73,12 +87,14 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
-    void pass();
+    bool pass();
     void scheduleNext();
     void projection(int w, int h);
     std::string caption() const;
     bool FPageShown = false;
     bool FResizing = false;
+    bool FInvalid = false;     // a change waits for its frame
+    bool FFrameAsked = false;  // the frame timer asked Qt for a frame that is not drawn yet
     QElapsedTimer FFrameStart; // when the loop's last frame began
 };
 

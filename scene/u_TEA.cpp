@@ -203,12 +203,16 @@ bool isZero(const TVector3& V) {
 
 } // namespace
 
+bool T3DObject::Playing() const {
+    if (!FAnimating || !FAnimation || (FPaused && !FStepOnce)) return false;
+    // Nothing to play without frames or key frames.
+    return FAnimation->FrameCount() > 0 && !FAnimation->FKeyFrames.empty();
+}
+
 void T3DObject::Animate(int32_t Frame) {
-    if (!FAnimating || !FAnimation || (FPaused && !FStepOnce)) return;
+    if (!Playing()) return;
     TTEA_Animation& anim = *FAnimation;
     const int32_t count = anim.FrameCount();
-    // Nothing to play without frames or key frames.
-    if (count <= 0 || anim.FKeyFrames.empty()) return;
     int32_t f;
     if (FStepOnce) {
         f = int32_t((int64_t(FCurrentFrame) + 1) % count);

@@ -364,6 +364,7 @@ void TfntVorkul::InitOpenGL() {
     panel->OnCaption = [this](const std::string& text) { setWindowTitle(ToQString(text)); };
     panel->OnError = [](const std::string& text) { ShowMessage(text); };
     panel->DebugView = [this] { return btnDebug && btnDebug->isChecked(); };
+    panel->Moving = [this] { return PictureMoves(); };
     panel->setMouseTracking(true);
     panel->setFocusPolicy(Qt::ClickFocus);
     panel->installEventFilter(this);

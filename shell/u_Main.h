@@ -383,6 +383,8 @@ private:
     void DoneOpenGL();
     void ResizeViewport();
     void Build3DToolbars(QWidget* Page);
+    // True while a playing animation moves the 3D page's picture.
+    bool PictureMoves() const;
     void renderModeClick(QToolButton* Button, uint8_t Mode);
     bool filterPanelEvent(QEvent* Event);
     void FillAnimationList(const std::string& Text);

@@ -37,7 +37,23 @@ bool TfntVorkul::LoadScriptModel() {
     return result;
 }
 
+// A level draws its visible objects (with their hosts and guests), as the last frame found
+// them; a camera move that shows others asks for its own frame.
+bool TfntVorkul::PictureMoves() const {
+    if (FLevel && FLevel->FLoaded) {
+        for (const TScriptObjBase* o : FLevel->FVisibleObjects)
+            if (o->FObj && o->FObj->Playing()) return true;
+        return false;
+    }
+    return FScript && FScript->FObj && FScript->FObj->FLoaded && FScript->FObj->Playing();
+}
+
 namespace {
+
+// What the 3D page shows changed.
+void redraw() {
+    if (pnlOgl) pnlOgl->Invalidate();
+}
 
 // The toolbars' buttons and lists are this high, the toolbars with nothing around them.
 constexpr int ToolbarHeight = 24;
@@ -227,6 +243,7 @@ void TfntVorkul::Build3DToolbars(QWidget* Page) {
     connectClick(btnFilDeFer, &TfntVorkul::btnFilDeFerClick);
     connect(btnDebug, &QToolButton::toggled, this, [this](bool down) {
         if (FLevel) FLevel->FDebug = down;
+        redraw();
     });
     connectCombo(cbObjLevel, &TfntVorkul::cbObjLevelChange);
     connectClick(btnLvlLight, &TfntVorkul::btnLvlLightClick);
@@ -284,6 +301,7 @@ void TfntVorkul::renderModeClick(QToolButton* Button, uint8_t Mode) {
         for (QToolButton* b : {btn3D_Point, btn3D_Wireframe, btn3D_Textured, btn3D_TextureVert})
             if (b != Button) b->setChecked(false);
     if (FScript && FScript->FObj) FScript->FObj->FRenderMode = Mode;
+    redraw();
 }
 
 void TfntVorkul::btn3D_PointClick() {
@@ -365,10 +383,12 @@ void TfntVorkul::btAnimGoClick() {
 
 void TfntVorkul::btnPauseClick() {
     if (FScript && FScript->FObj) FScript->FObj->FPaused = btnPause->isChecked();
+    redraw();
 }
 
 void TfntVorkul::btnNextFrameClick() {
     if (FScript && FScript->FObj && FScript->FObj->FPaused) FScript->FObj->FStepOnce = true;
+    redraw();
 }
 
 // Items from the shown model's table; the text stays as it is.
@@ -389,18 +409,22 @@ void TfntVorkul::FillAnimationList(const std::string& Text) {
 
 void TfntVorkul::btnLvlVertexLightClick() {
     if (FLevel) FLevel->FVertexLighting = btnLvlVertexLight->isChecked();
+    redraw();
 }
 
 void TfntVorkul::btnFilDeFerClick() {
     if (pnlOgl) pnlOgl->FPolygonLines = btnFilDeFer->isChecked();
+    redraw();
 }
 
 void TfntVorkul::btnLvlLightClick() {
     if (FLevel) FLevel->FShowLights = btnLvlLight->isChecked();
+    redraw();
 }
 
 void TfntVorkul::btnLvlPathClick() {
     if (FLevel) FLevel->FShowPaths = btnLvlPath->isChecked();
+    redraw();
 }
 
 void TfntVorkul::FillObjectList() {
@@ -422,6 +446,8 @@ void TfntVorkul::cbObjLevelChange() {
         if (!shown) cbObjLevel->setEditText(QString());
         return;
     }
+    // The outline leaves the model that had it (and comes to the chosen one).
+    redraw();
     if (FScript && FScript->FObj) FScript->FObj->SetSelected(false); // 1
     if (!FLevel || !FLevel->FLoaded) return;                         // 2
     for (auto& o : FLevel->FObjects)                                 // 3

@@ -31,6 +31,11 @@ void rotateCamera(TCamera& C, const TVector3& A) {
     C.FDirty = true;
 }
 
+// The camera moved, or something else that the 3D page shows changed.
+void redraw() {
+    if (pnlOgl) pnlOgl->Invalidate();
+}
+
 } // namespace
 
 void TfntVorkul::pnlOglMouseDown(Qt::MouseButton, bool Double, int X, int Y) {
@@ -93,6 +98,7 @@ void TfntVorkul::pnlOglMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers
         VecScale(c.FRight, angles, b);
         rotateCamera(c, angles);
     }
+    if (Buttons & (Qt::LeftButton | Qt::MiddleButton | Qt::RightButton)) redraw(); // a drag
     FMouseX = X;
     FMouseY = Y;
 }
@@ -100,14 +106,18 @@ void TfntVorkul::pnlOglMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers
 bool TfntVorkul::FormMouseWheel(int Delta) {
     if (!F3DFocus) return false;
     FWheelDelta += Delta;
+    bool moved = false;
     while (FWheelDelta >= 120) {
         FWheelDelta -= 120;
         if (Camera) Camera->MoveForward(0.1f);
+        moved = true;
     }
     while (FWheelDelta <= -120) {
         FWheelDelta += 120;
         if (Camera) Camera->MoveForward(-0.1f);
+        moved = true;
     }
+    if (moved) redraw();
     return true;
 }
 
@@ -117,6 +127,7 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
     if (F3DFocus && Camera) {
         TCamera& c = *Camera;
         const bool pad = Shift & Qt::KeypadModifier;
+        bool moved = true; // the camera, or the observer of the debug view
         // Without Num Lock the keypad's arrows are the arrow keys.
         switch (Key) {
         case Qt::Key_Left:
@@ -144,6 +155,7 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
             break;
         }
         default:
+            moved = pad;
             if (pad) switch (Key) {
                 case Qt::Key_1:
                     --c.FObserverOffset[2];
@@ -164,9 +176,11 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
                     ++c.FObserverOffset[1];
                     break;
                 default:
+                    moved = false;
                     break;
                 }
         }
+        if (moved) redraw();
     }
     if ((Key == Qt::Key_F8 || Key == Qt::Key_F9) && TabVisible(pgScript)) {
         if (Key == Qt::Key_F9) {
@@ -174,6 +188,7 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
         } else if (OnScriptKey) {
             OnScriptKey(Key, Shift);
         }
+        redraw(); // the run or the step may have changed the model
         consumed = true;
     }
     return consumed;
@@ -185,6 +200,7 @@ void TfntVorkul::btn3D_RecenterClick() {
     if (!Camera || !FScript || !FScript->FObj) return;
     Camera->FTarget = FScript->FObj->FCenter;
     Camera->FDirty = true;
+    redraw();
 }
 
 // ---- events ----

@@ -3,6 +3,7 @@
 // popup entries, and the keys that reach the same commands.
 #include "shell/u_Main.h"
 
+#include "scene/u_OglView.h"
 #include "script/u_Script.h"
 #include "script/u_ScriptView.h"
 #include "platform/qt/QtText.h"
@@ -309,8 +310,12 @@ void TfntVorkul::BuildDebugToolbar() {
         Guard([&] { handled = DebugKeyDown(Event->key(), Event->modifiers()) || MemoKeyDown(Event); });
         return handled;
     };
-    // Animated runs let the window's events in between their lines.
-    ScriptEventPump = [] { QCoreApplication::processEvents(); };
+    // Animated runs let the window's events in between their lines; the line before may have
+    // changed the model, which the 3D page then draws.
+    ScriptEventPump = [] {
+        if (pnlOgl) pnlOgl->Invalidate();
+        QCoreApplication::processEvents();
+    };
 
     // What the 3D page asks of the debugger: F9 runs silently, F8 steps as on the view.
     OnScriptRun = [this] {

@@ -18,9 +18,14 @@ function(vorkul_gui_tests folder platform)
     set(clipboard "WindowTest.ScriptIsEditedFoundInAndSaved:"
                   "HistoryTest.BackLeavesTheSelectionAndUpdatesTheDebuggerPictures")
     string(JOIN "" clipboard ${clipboard})
-    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${clipboard}")
+    # Tests that look at what the screen shows where other programs' windows would cover it
+    # run alone.
+    set(screen "WindowTest.AStillPageShowsItsPictureAgainWhenUncovered")
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${clipboard}:${screen}")
     gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "${clipboard}"
         PROPERTIES RESOURCE_LOCK x_clipboard)
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60 TEST_FILTER "${screen}"
+        PROPERTIES RUN_SERIAL TRUE)
 endfunction()
 
 vorkul_gui_tests(shell offscreen shell)

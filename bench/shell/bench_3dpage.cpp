@@ -1,8 +1,10 @@
 // The 3D page's input on a level of 25 rooms and 500 objects (the sample lantern, each with
 // its class script): a double-click pick from the mouse event to the chosen object, and the
-// render loop's frame rate with the camera idle against holding the Up key (auto-repeated
-// presses, as X sends them, 25 a second), and the processor time of an idle page on a model
-// against an unthrottled loop. Needs a display: xvfb-run -a build/shell/bench_3dpage
+// render loop's frame rate with the camera still, with the Up key held (auto-repeated
+// presses, as X sends them, 25 a second: a frame for each) and with a left drag whose moves
+// come faster than the screen refreshes; and the processor time of a still page on a model
+// and on the sample level against an unthrottled loop.
+// Needs a display: xvfb-run -a build/shell/bench_3dpage
 #include "archive/u_Pak.h"
 #include "bench/shell/ShellBench.h"
 #include "scene/u_Camera.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -92,8 +95,11 @@ void BM_PickOn500Objects(benchmark::State& state) {
 }
 BENCHMARK(BM_PickOn500Objects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
-// Frames of the render loop in two seconds, with the camera idle or the Up key held.
-void frames(benchmark::State& state, bool Holding) {
+enum class TCameraInput { None, UpKey, Drag };
+
+// Frames of the render loop in two seconds, with the camera still, the Up key held or a left
+// drag going on (a move every 2 ms).
+void frames(benchmark::State& state, TCameraInput Input) {
     auto w = levelWindow(state);
     QTest::mouseClick(pnlOgl, Qt::LeftButton, {}, QPoint(5, 5)); // the 3D focus
     Camera->LookAt({2, -1.5f, 0.5f}, {2, -1.5f, 1.5f}, {0, -1, 0});
@@ -102,20 +108,33 @@ void frames(benchmark::State& state, bool Holding) {
     QTimer repeat;
     bool forward = true;
     int presses = 0;
+    const QPoint p0(200, 150);
     QObject::connect(&repeat, &QTimer::timeout, [&] {
-        // Up and then Down for as long, so the camera walks to and fro over half a unit and
-        // sees what the idle camera sees: the difference is the input's and the moves' cost.
+        // Up and then Down for as long (or left and right), so the camera goes to and fro and
+        // sees what the still camera sees: the difference is the input's and the moves' cost.
         if (++presses % 5 == 0) forward = !forward;
-        QKeyEvent e(QEvent::KeyPress, forward ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier,
-                    QString(), true);
-        QCoreApplication::sendEvent(pnlOgl, &e);
+        if (Input == TCameraInput::UpKey) {
+            QKeyEvent e(QEvent::KeyPress, forward ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier,
+                        QString(), true);
+            QCoreApplication::sendEvent(pnlOgl, &e);
+        } else {
+            const QPoint at = p0 + QPoint(forward ? presses % 5 : 5 - presses % 5, 0);
+            QMouseEvent e(QEvent::MouseMove, QPointF(at), pnlOgl->mapToGlobal(QPointF(at)),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(pnlOgl, &e);
+        }
     });
+    if (Input == TCameraInput::Drag) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(p0), pnlOgl->mapToGlobal(QPointF(p0)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pnlOgl, &e);
+    }
     double fps = 0;
     for (auto _ : state) {
         Camera->LookAt({2, -1.5f, 0.5f}, {2, -1.5f, 1.5f}, {0, -1, 0});
         QTest::qWait(100);
         count = 0;
-        if (Holding) repeat.start(40);
+        if (Input != TCameraInput::None) repeat.start(Input == TCameraInput::UpKey ? 40 : 2);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -123,16 +142,22 @@ void frames(benchmark::State& state, bool Holding) {
         fps += count * 1000.0 / double(t.elapsed());
     }
     state.counters["fps"] = fps / double(state.iterations());
-    state.counters["keys"] = presses;
+    state.counters["frames_per_refresh"] =
+        fps / double(state.iterations()) * pnlOgl->RefreshInterval() / 1000;
+    state.counters["inputs"] = presses;
 }
-void BM_FramesIdleCamera(benchmark::State& state) {
-    frames(state, false);
+void BM_FramesStillCamera(benchmark::State& state) {
+    frames(state, TCameraInput::None);
 }
 void BM_FramesHoldingUpKey(benchmark::State& state) {
-    frames(state, true);
+    frames(state, TCameraInput::UpKey);
 }
-BENCHMARK(BM_FramesIdleCamera)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+void BM_FramesDraggingCamera(benchmark::State& state) {
+    frames(state, TCameraInput::Drag);
+}
+BENCHMARK(BM_FramesStillCamera)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FramesHoldingUpKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FramesDraggingCamera)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The processor time of all the program's threads (the software renderer draws on several).
 double cpuMs() {
@@ -142,19 +167,24 @@ double cpuMs() {
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
-// Two seconds of the 3D page on the sample crate with the camera idle: the loop as it runs
-// (range 0), or unthrottled (range 1: every swapped frame asks for the next at once, as a
-// loop drawing on every idle pass does). Counters: frames per screen refresh, frames a
-// second, the processor time per second of wall time (1 = one core kept busy) and per frame.
-void BM_IdleModelPage(benchmark::State& state) {
+// Two seconds of a still 3D page: the sample crate (range(0) 0) or the sample level (1), the
+// loop as it runs (range(1) 0), or unthrottled (1: every swapped frame asks for the next at
+// once, as a loop drawing on every idle pass does). Counters: frames per screen refresh,
+// frames a second, the processor time per second of wall time (1 = one core kept busy) and
+// per frame.
+void BM_StillPage(benchmark::State& state) {
     setenv("VORKUL_CONFIG", benchGame().Game.Settings.c_str(), 1);
     auto w = std::make_unique<TfntVorkul>();
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get())) state.SkipWithError("window not exposed");
+    const bool level = state.range(0) == 1;
     w->SelectNode(FindNodeExact(
-        w->ArxTree(), "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_CRATE\\SAMPLE_CRATE.FTL"));
-    if (w->ActivePage() != pg3D) state.SkipWithError("the model is not shown");
-    const bool unthrottled = state.range(0) == 1;
+        w->ArxTree(),
+        level ? SampleEntry::LevelDlf
+              : "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\SAMPLE_CRATE\\SAMPLE_CRATE.FTL"));
+    if (w->ActivePage() != pg3D || (level && !w->Level()->FLoaded))
+        state.SkipWithError("the page is not shown");
+    const bool unthrottled = state.range(1) == 1;
     int count = 0;
     QObject::connect(pnlOgl, &QOpenGLWidget::frameSwapped, pnlOgl, [&] {
         ++count;
@@ -179,11 +209,14 @@ void BM_IdleModelPage(benchmark::State& state) {
     state.counters["fps"] = frames * 1000 / wall;
     state.counters["cpu_per_wall"] = cpu / wall;
     state.counters["cpu_ms_per_frame"] = frames > 0 ? cpu / frames : 0;
-    state.SetLabel(unthrottled ? "unthrottled" : "one frame a refresh");
+    state.SetLabel(std::string(level ? "sample level, " : "sample crate, ") +
+                   (unthrottled ? "unthrottled" : "as the loop runs"));
 }
-BENCHMARK(BM_IdleModelPage)
-    ->Arg(0)
-    ->Arg(1)
+BENCHMARK(BM_StillPage)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

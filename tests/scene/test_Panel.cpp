@@ -3,6 +3,7 @@
 #include "scene/u_OglState.h"
 #include "scene/u_OglView.h"
 #include "tests/scene/GLTest.h"
+#include "tests/support/FrameClock.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/WaitForPaint.h"
 
@@ -14,25 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A second panel whose loop runs on a window of its own: the frames it draws count the turns
-// of the loops (both are driven alike), for checks that the panel under test draws nothing.
-class TFrameClock {
-public:
-    TFrameClock() : FPanel(new TOglPanel(&FWindow)) {
-        FWindow.resize(200, 150);
-        FPanel->setGeometry(0, 0, 200, 150);
-        FWindow.show();
-        FPanel->OnPageShown(true);
-    }
-    ~TFrameClock() { FPanel->OnPageShown(false); }
-    // Runs until the clock has drawn Frames more frames.
-    bool Tick(int Frames) { return WaitForFrames(*FPanel, Frames); }
-
-private:
-    QWidget FWindow;
-    TOglPanel* FPanel;
-};
 
 // The number in a frame-rate caption "... [n fps]" (-1 when there is none).
 int fpsOf(const std::string& Caption) {
@@ -89,42 +71,71 @@ TEST(Panel, RenderLoopCaptionAndRelease) {
     std::string caption = "Vorkul";
     panel->CaptionText = &caption;
     panel->ModelSource = [&] { return &model; };
+    TFrameClock clock;
+    TDrawCount drawn(*panel);
     window.show();
     panel->OnPageShown(true);
-    // The frame rate shows every half second; a loop that draws continuously gives more than
-    // four frames a second (one that draws only when asked gives one or two).
-    WaitFor([&] { return !captions.empty() && fpsOf(captions.back()) > 4; });
-    ASSERT_GE(captions.size(), 1u);
-    const std::string last = captions.back();
-    ASSERT_EQ(last.rfind("Vorkul [", 0), 0u) << last;
-    ASSERT_EQ(last.substr(last.size() - 5), " fps]") << last;
-    const int fps = std::atoi(last.c_str() + 8);
-    EXPECT_GT(fps, 4) << "the loop draws continuously";
+    // A still model: drawn once, then the loop waits and the frame rate reads 0.
+    ASSERT_TRUE(WaitFor([&] { return drawn.Count > 0; }));
+    ASSERT_TRUE(clock.Tick(3));
+    int count = drawn.Count;
+    ASSERT_TRUE(clock.Tick(20));
+    EXPECT_EQ(drawn.Count, count) << "the still model is drawn again";
+    ASSERT_TRUE(WaitFor([&] { return !captions.empty() && captions.back() == "Vorkul [0 fps]"; }))
+        << (captions.empty() ? "no caption" : captions.back());
     EXPECT_FLOAT_EQ(Camera->FAspect, 200.0f / 150.0f);
-
     const QImage frame = opaqueFrame(*panel);
     const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
     EXPECT_NEAR(centre.red(), 0x20, 2);
     EXPECT_NEAR(centre.blue(), 0xE0, 2);
     if (const char* path = std::getenv("VORKUL_SCREENSHOT")) frame.save(path);
 
+    // Each change asks for one frame; changes before it is drawn go into it.
+    count = drawn.Count;
+    panel->Invalidate();
+    panel->Invalidate();
+    ASSERT_TRUE(WaitFor([&] { return drawn.Count > count; }));
+    ASSERT_TRUE(clock.Tick(10));
+    EXPECT_EQ(drawn.Count, count + 1);
+
+    // A picture that moves by itself: a frame every refresh, and the caption shows the rate.
+    bool moving = true;
+    panel->Moving = [&] { return moving; };
+    panel->Invalidate();
+    WaitFor([&] { return !captions.empty() && fpsOf(captions.back()) > 4; });
+    ASSERT_GE(captions.size(), 1u);
+    const std::string last = captions.back();
+    ASSERT_EQ(last.rfind("Vorkul [", 0), 0u) << last;
+    ASSERT_EQ(last.substr(last.size() - 5), " fps]") << last;
+    EXPECT_GT(fpsOf(last), 4) << "the loop draws a moving picture continuously";
+    moving = false;
+    ASSERT_TRUE(clock.Tick(3));
+    count = drawn.Count;
+    ASSERT_TRUE(clock.Tick(10));
+    EXPECT_EQ(drawn.Count, count) << "the loop goes on when nothing moves";
+
     panel->OnPageShown(false);
     EXPECT_EQ(captions.back(), "Vorkul");
-    {
-        TFrameClock clock;
-        ASSERT_TRUE(clock.Tick(2)); // a frame asked for before is drawn by now
-        panel->FFrameCount = 0;
-        ASSERT_TRUE(clock.Tick(5));
-        EXPECT_LE(panel->FFrameCount, 1) << "the loop stops with the page";
-    }
+    moving = true;
+    count = drawn.Count;
+    panel->Invalidate(); // off the page: nothing is drawn
+    ASSERT_TRUE(clock.Tick(10));
+    EXPECT_EQ(drawn.Count, count) << "the loop runs off the page";
+    moving = false;
 
-    // A pass without a loaded model draws nothing and keeps the last picture.
+    // A pass without a loaded model draws nothing and keeps the last picture; the page shown
+    // again asks for it.
     model.Clear();
     panel->OnPageShown(true);
-    EXPECT_TRUE(WaitForFrames(*panel, 3)) << "the loop stopped without a model";
+    ASSERT_TRUE(WaitFor([&] { return drawn.Count > count; })) << "the page shown draws nothing";
+    EXPECT_TRUE(WaitForFrames(*panel));
     const QImage kept = opaqueFrame(*panel);
     EXPECT_EQ(kept.pixelColor(kept.width() / 2, kept.height() / 2), centre);
+    panel->FFrameCount = 0;
+    EXPECT_TRUE(WaitForFrames(*panel));
+    EXPECT_EQ(panel->FFrameCount, 0) << "a pass that drew nothing counts as a frame";
     panel->OnPageShown(false);
+    panel->Moving = nullptr;
 
     DoneOpenGL();
     EXPECT_FALSE(GLInitialized);

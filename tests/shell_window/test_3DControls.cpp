@@ -1,11 +1,13 @@
 // The 3D page's input and controls in the real window: camera moves by mouse, wheel and keys,
 // picking the sample level's objects by double-click, the model and level toolbars, and the
 // lights and paths drawn on the level.
+#include "StillPage.h"
 #include "WindowFixture.h"
 
 #include "scene/u_Camera.h"
 #include "scene/u_Level.h"
 #include "scene/u_OglView.h"
+#include "scene/u_TEA.h"
 #include "script/u_Script.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
@@ -502,4 +504,154 @@ TEST_F(ControlsTest, TexturesMenuFindsJpgsForBmpNamesAndLeavesOutMissingOnes) {
     w.popoMaps->actions()[0]->trigger();
     EXPECT_EQ(w.ActivePage(), pgImage);
     EXPECT_EQ(GetNodePath(w.SelectedNode()), "GRAPH\\obj3d\\textures\\stone_disc.jpg");
+}
+
+// Every kind of input and every button of the model page draws the page once; in between the
+// still model draws nothing.
+TEST_F(ControlsTest, EachChangeOfTheModelPageIsDrawnOnce) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(Crate));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    TFrameClock clock;
+    TDrawCount drawn(*pnlOgl);
+    const QPoint p0(200, 150);
+    auto release = [&](Qt::MouseButton b) {
+        mouse(QEvent::MouseButtonRelease, p0, b, Qt::NoButton);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"left drag",
+         [&] {
+             drag(p0, p0 + QPoint(-16, 0), Qt::LeftButton);
+             release(Qt::LeftButton);
+         }},
+        {"Ctrl + left drag",
+         [&] {
+             drag(p0, p0 + QPoint(8, -8), Qt::LeftButton, Qt::ControlModifier);
+             release(Qt::LeftButton);
+         }},
+        {"middle drag",
+         [&] {
+             drag(p0, p0 + QPoint(8, 8), Qt::MiddleButton);
+             release(Qt::MiddleButton);
+         }},
+        {"right drag",
+         [&] {
+             drag(p0, p0 + QPoint(0, 16), Qt::RightButton);
+             release(Qt::RightButton);
+         }},
+        {"wheel", [] { wheel(120); }},
+        {"Left", [] { QTest::keyClick(pnlOgl, Qt::Key_Left); }},
+        {"Up", [] { QTest::keyClick(pnlOgl, Qt::Key_Up); }},
+        {"Page Down", [] { QTest::keyClick(pnlOgl, Qt::Key_PageDown); }},
+        {"Center Object", [&] { w.btn3D_Recenter->click(); }},
+        {"Vertex", [&] { w.btn3D_Point->click(); }},
+        {"WireFrame", [&] { w.btn3D_Wireframe->click(); }},
+        {"Face + Line", [&] { w.btn3D_TextureVert->click(); }},
+        {"Face", [&] { w.btn3D_Textured->click(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const QImage before = frame();
+        EXPECT_TRUE(DrawnThenStill(drawn, clock, change)) << what;
+        EXPECT_GT(differing(frame(), before), 0) << what << ": the picture stays as it was";
+    }
+    // A press alone (it takes the camera keys) and a move without a button change nothing.
+    EXPECT_TRUE(StandsStill(drawn, clock));
+    const int count = drawn.Count;
+    mouse(QEvent::MouseButtonPress, p0, Qt::LeftButton, Qt::LeftButton);
+    release(Qt::LeftButton);
+    mouse(QEvent::MouseMove, p0 + QPoint(20, 20), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(clock.Tick(10));
+    EXPECT_EQ(drawn.Count, count);
+}
+
+// A playing animation draws a frame every refresh; paused it stands still, and Next Frame,
+// Play again and stopping draw once each.
+TEST_F(ControlsTest, APlayingAnimationIsDrawnEveryRefreshAndAPausedOneOnce) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(Figure));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    T3DObject& f = *w.ShownScript()->FObj;
+    f.SetAnimation("nod", "sample_figure_nod");
+    w.nbView->setCurrentIndex(pgInfo);
+    w.nbView->setCurrentIndex(pg3D);
+    TFrameClock clock;
+    TDrawCount drawn(*pnlOgl);
+    ASSERT_TRUE(StandsStill(drawn, clock));
+
+    auto playing = [&](const char* What) {
+        // Never faster than the clock's loop, and about as fast when the machine keeps up.
+        ASSERT_TRUE(clock.Tick(3));
+        const int before = drawn.Count;
+        ASSERT_TRUE(clock.Tick(30));
+        const int frames = drawn.Count - before;
+        EXPECT_GE(frames, 10) << What;
+        EXPECT_LE(frames, 33) << What;
+    };
+    w.btAnimGo->click(); // down
+    w.cbAnimation->setCurrentIndex(0);
+    emit w.cbAnimation->textActivated("nod");
+    ASSERT_TRUE(f.FAnimation && f.FAnimating);
+    playing("playing");
+    const int32_t at = f.FCurrentFrame;
+    EXPECT_GE(at, 0);
+    KeepScreen("figure-playing");
+
+    w.btnPause->click();
+    ASSERT_TRUE(StandsStill(drawn, clock, 3)) << "paused";
+    const int32_t paused = f.FCurrentFrame;
+    EXPECT_TRUE(DrawnThenStill(drawn, clock, [&] { w.btnNextFrame->click(); })) << "Next Frame";
+    EXPECT_EQ(f.FCurrentFrame, (paused + 1) % f.FAnimation->FrameCount());
+    w.btnPause->click(); // up: it plays on
+    playing("playing on");
+    w.btAnimGo->click(); // up: playback stops, the model stands in its rest pose
+    EXPECT_FALSE(f.FAnimating);
+    ASSERT_TRUE(StandsStill(drawn, clock, 3)) << "stopped";
+    EXPECT_TRUE(DrawnThenStill(drawn, clock, [&] {
+        w.btAnimGo->click(); // down again: the animation starts again
+        w.btAnimGo->click(); // and stops
+    })) << "Play and stop";
+}
+
+// The level toolbar, the object list, a pick and a silent run each draw the level once; the
+// still level draws nothing, and the caption's frame rate reads 0 with the room count kept.
+TEST_F(ControlsTest, EachChangeOfTheLevelPageIsDrawnOnce) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(SampleEntry::LevelDlf));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    ASSERT_EQ(w.cbObjLevel->count(), 2);
+    TFrameClock clock;
+    TDrawCount drawn(*pnlOgl);
+    ASSERT_TRUE(StandsStill(drawn, clock));
+    ASSERT_TRUE(WaitFor([&] { return w.windowTitle().endsWith(" [0 fps]"); }))
+        << w.windowTitle().toStdString();
+    const std::string rooms = w.CaptionText();
+    EXPECT_EQ(w.windowTitle().toStdString(), rooms + " [0 fps]");
+    EXPECT_GT(std::atoi(rooms.c_str()), 0) << rooms;
+
+    const QPoint centre(pnlOgl->width() / 2, pnlOgl->height() / 2);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"double-click on the lantern",
+         [&] { QTest::mouseDClick(pnlOgl, Qt::LeftButton, {}, centre); }},
+        {"F9", [] { QTest::keyClick(pnlOgl, Qt::Key_F9); }},
+        {"F8", [] { QTest::keyClick(pnlOgl, Qt::Key_F8); }},
+        {"a run that lets the window's events in between its lines",
+         [&] { EXPECT_TRUE(w.RunScript(-1)); }},
+        {"the crate from the list",
+         [&] {
+             w.cbObjLevel->setCurrentIndex(0);
+             emit w.cbObjLevel->textActivated(w.cbObjLevel->itemText(0));
+         }},
+        {"V", [&] { w.btnLvlVertexLight->click(); }},
+        {":o)", [&] { w.btnFilDeFer->click(); }},
+        {"Bug", [&] { w.btnDebug->click(); }},
+        {"keypad 4 moves the observer",
+         [] { QTest::keyClick(pnlOgl, Qt::Key_4, Qt::KeypadModifier); }},
+        {"L", [&] { w.btnLvlLight->click(); }},
+        {"P", [&] { w.btnLvlPath->click(); }},
+    };
+    for (const auto& [what, change] : changes)
+        EXPECT_TRUE(DrawnThenStill(drawn, clock, change)) << what;
+    EXPECT_EQ(w.cbObjLevel->currentText().toStdString(), "SAMPLE_CRATE_0001");
+    EXPECT_TRUE(w.Level()->FDebug);
+    KeepScreen("level-still-after-changes");
 }

@@ -1,6 +1,7 @@
 // The 3D page in the real window: what reaches the screen for one model after another, across
 // resizes and splitter moves, the camera placed in front of a selected model, and the
 // caption's base text across page changes.
+#include "StillPage.h"
 #include "WindowFixture.h"
 
 #include "archive/u_UtilMath.h"
@@ -11,13 +12,17 @@
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPixmap>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -233,35 +238,100 @@ TEST_F(WindowTest, SelectedModelIsFramedWhereverItIs) {
         << "the figure's head reaches the top edge";
 }
 
-// An idle camera on a shown model costs one frame a screen refresh (60 Hz when the screen does
-// not say): the loop goes on drawing, never faster, and the frame rate stays in the caption.
-TEST_F(WindowTest, IdleModelIsDrawnOncePerScreenRefresh) {
+// A still model is drawn once and then not at all: the caption's frame rate reads 0. A camera
+// that keeps moving is drawn one frame a screen refresh (60 Hz when the screen does not say),
+// never faster, and the caption shows that rate.
+TEST_F(WindowTest, AStillModelIsDrawnOnceAndAMovingCameraOnceARefresh) {
     TTestWindow& w = Start();
-    const qreal hz = pnlOgl->screen()->refreshRate();
-    const double interval = 1000.0 / (hz > 0 ? hz : 60.0);
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<double> swaps; // milliseconds
-    QObject::connect(pnlOgl, &QOpenGLWidget::frameSwapped, pnlOgl,
-                     [&] { swaps.push_back(clock.nsecsElapsed() / 1e6); });
     w.SelectNode(Node(Crate));
     ASSERT_EQ(w.ActivePage(), pg3D);
-    ASSERT_TRUE(WaitFor([&] { return swaps.size() >= 5; })) << "the loop draws";
-    swaps.clear();
+    TFrameClock clock;
+    TDrawCount drawn(*pnlOgl);
+    ASSERT_TRUE(StandsStill(drawn, clock));
+    ASSERT_TRUE(clock.Tick(40));
+    ASSERT_TRUE(WaitFor([&] { return w.windowTitle().endsWith(" [0 fps]"); }))
+        << w.windowTitle().toStdString();
+    ASSERT_TRUE(StandsStill(drawn, clock, 1, 20)) << "the still page draws";
+    keepScreen(w, "still-crate");
+    const QImage still = panelFrame();
+    EXPECT_FALSE(near(still.pixelColor(still.width() / 2, still.height() / 2), buttonFace()))
+        << "the crate is gone from the still page";
+
+    // A left drag that goes on: far more mouse moves than refreshes.
+    const qreal hz = pnlOgl->screen()->refreshRate();
+    const double interval = 1000.0 / (hz > 0 ? hz : 60.0);
+    QElapsedTimer time;
+    time.start();
+    std::vector<double> swaps; // when the frames were drawn, in milliseconds
+    const auto model = pnlOgl->ModelSource;
+    pnlOgl->ModelSource = [&] {
+        swaps.push_back(time.nsecsElapsed() / 1e6);
+        return model();
+    };
+    const QPoint p0(200, 150);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p0), pnlOgl->mapToGlobal(QPointF(p0)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pnlOgl, &press);
+    int moves = 0;
+    QTimer dragging;
+    QObject::connect(&dragging, &QTimer::timeout, [&] {
+        const QPoint at = p0 + QPoint(++moves % 20 < 10 ? moves % 10 : 10 - moves % 10, 0);
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), pnlOgl->mapToGlobal(QPointF(at)),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pnlOgl, &e);
+    });
+    dragging.start(2);
     constexpr size_t Frames = 40;
     ASSERT_TRUE(WaitFor([&] { return swaps.size() > Frames; })) << swaps.size();
     const double span = swaps[Frames] - swaps[0];
     EXPECT_GE(span, Frames * interval * 0.9)
         << Frames << " frames in " << span << " ms, one refresh " << interval << " ms";
-
-    // "<base> [<fps> fps]": the rate of the loop, at most the screen's.
-    ASSERT_TRUE(WaitFor([&] { return w.windowTitle().endsWith(" fps]"); }));
+    double closest = span;
+    for (size_t i = 1; i <= Frames; ++i) closest = std::min(closest, swaps[i] - swaps[i - 1]);
+    EXPECT_GE(closest, interval * 0.5) << "two frames " << closest << " ms apart";
+    ASSERT_TRUE(WaitFor([&] {
+        return w.windowTitle().endsWith(" fps]") && !w.windowTitle().endsWith(" [0 fps]");
+    }));
     const QString title = w.windowTitle();
     const int open = int(title.lastIndexOf(" ["));
     bool number = false;
     const int fps = title.mid(open + 2, title.size() - open - 7).toInt(&number);
     EXPECT_TRUE(number && open > 0) << title.toStdString();
     EXPECT_LE(fps, 1000.0 / interval * 1.1 + 2) << title.toStdString();
+    dragging.stop();
+    EXPECT_GT(moves, int(Frames)) << "the drag moved less often than the page drew";
+    EXPECT_TRUE(StandsStill(drawn, clock, 3)) << "the page draws on after the drag";
+    pnlOgl->ModelSource = model;
+}
+
+// What Qt and the window change draws the still page once: another model shown on the page,
+// the page shown again, a resize and a splitter move.
+TEST_F(WindowTest, ShownModelsPageChangesAndResizesAreDrawnOnce) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(Crate));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    TFrameClock clock;
+    TDrawCount drawn(*pnlOgl);
+    const QSize size = w.size();
+    const QList<int> sizes = w.Splitter1->sizes();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"the lantern shown on the page", [&] { w.SelectNode(Node(Lantern)); }},
+        {"the crate again", [&] { w.SelectNode(Node(Crate)); }},
+        {"the Info page and back",
+         [&] {
+             w.nbView->setCurrentIndex(pgInfo);
+             w.nbView->setCurrentIndex(pg3D);
+         }},
+        {"a smaller window", [&] { w.resize(size - QSize(150, 100)); }},
+        {"the window back", [&] { w.resize(size); }},
+        {"a splitter move",
+         [&] {
+             w.Splitter1->setSizes({sizes[0] + 120, sizes[1] - 120});
+         }},
+        {"the splitter back", [&] { w.Splitter1->setSizes(sizes); }},
+    };
+    for (const auto& [what, change] : changes)
+        EXPECT_TRUE(DrawnThenStill(drawn, clock, change)) << what;
 }
 
 // The caption's base text is the window's: what the level drawing writes there is the caption
@@ -286,4 +356,65 @@ TEST_F(WindowTest, VisibleRoomCaptionLastsAcrossPageChanges) {
     EXPECT_EQ(w.windowTitle().toStdString().rfind("7 [", 0), 0u) << w.windowTitle().toStdString();
     pnlOgl->LevelLoaded = nullptr;
     pnlOgl->DrawLevel = nullptr;
+}
+
+// A resize is followed by a frame of the loop, which writes the visible rooms of the new view
+// into the caption; the still page then keeps that count.
+TEST_F(WindowTest, AFrameAfterAResizeWritesTheRoomsOfTheNewView) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(Crate));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    pnlOgl->LevelLoaded = [] { return true; };
+    pnlOgl->DrawLevel = [](int32_t) { return int32_t(pnlOgl->width()); }; // the "rooms"
+    ASSERT_TRUE(WaitForFrames(*pnlOgl));
+    const int wide = pnlOgl->width();
+    EXPECT_EQ(w.CaptionText(), std::to_string(wide));
+    const QSize size = w.size();
+    w.resize(size - QSize(100, 0));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return pnlOgl->width() < wide && w.CaptionText() == std::to_string(pnlOgl->width());
+        },
+        5000))
+        << w.CaptionText() << ", the panel " << pnlOgl->width() << " wide";
+    pnlOgl->LevelLoaded = nullptr;
+    pnlOgl->DrawLevel = nullptr;
+}
+
+// A still page covered by another window and uncovered shows its picture again: the panel
+// keeps its last picture (drawing it once at most). The test looks at the screen, which no
+// other test's window may cover meanwhile.
+TEST_F(WindowTest, AStillPageShowsItsPictureAgainWhenUncovered) {
+    TTestWindow& w = Start();
+    w.SelectNode(Node(Crate));
+    ASSERT_EQ(w.ActivePage(), pg3D);
+    TFrameClock clock;
+    TDrawCount drawn(*pnlOgl);
+    QWidget cover;
+    cover.setAttribute(Qt::WA_ShowWithoutActivating);
+    cover.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    cover.setAutoFillBackground(true);
+    QPalette black = cover.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    cover.setPalette(black);
+    ASSERT_TRUE(StandsStill(drawn, clock));
+    const QImage before = onScreen(w);
+    const QRect panel(pnlOgl->mapTo(&w, QPoint(0, 0)), pnlOgl->size());
+    EXPECT_FALSE(near(before.pixelColor(panel.center()), buttonFace())) << "no crate on the screen";
+    cover.setGeometry(QRect(pnlOgl->mapToGlobal(QPoint(0, 0)), pnlOgl->size()));
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, 30000));
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage covered = onScreen(w);
+        const QPoint c = panel.center();
+        return covered.pixelColor(c) == QColor(Qt::black);
+    })) << "the cover is not on the screen";
+    keepScreen(w, "still-covered");
+    const int count = drawn.Count;
+    cover.hide();
+    ASSERT_TRUE(WaitFor([&] { return differing(onScreen(w), before) == 0; }, 5000))
+        << "the still picture did not come back";
+    keepScreen(w, "still-uncovered");
+    EXPECT_LE(drawn.Count - count, 1) << "the expose draws on";
+    EXPECT_TRUE(StandsStill(drawn, clock, 3));
 }
