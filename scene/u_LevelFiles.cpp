@@ -500,18 +500,7 @@ void LoadArxLevel(TMemoryStream& Dlf, TMemoryStream& Llf, TMemoryStream& Fts, TA
         // set-up does looks at the rooms.
         BuildRooms(L, true);
         makeObjects(L, Tree);
-        // Each object stands in the first room whose box holds it.
-        for (auto& o : L.FObjects)
-            for (auto& room : L.FRooms)
-                if (o.second->FPosition.x >= room->FMin.x &&
-                    o.second->FPosition.x <= room->FMax.x &&
-                    o.second->FPosition.y >= room->FMin.y &&
-                    o.second->FPosition.y <= room->FMax.y &&
-                    o.second->FPosition.z >= room->FMin.z &&
-                    o.second->FPosition.z <= room->FMax.z) {
-                    room->FObjects.push_back(o.second.get());
-                    break;
-                }
+        PlaceObjectsInRooms(L);
     } catch (...) {
         L.Clear(); // no part of a failed load is kept
         throw;
