@@ -520,6 +520,9 @@ TEST(LevelReading, ShortCutAndHostileFilesLeaveNoLevel) {
         {"FTS anchor count huge", dlf, llf, ftsWith(20, 0x01000000)},
         {"FTS portal count huge", dlf, llf, ftsWith(48, 0x00100000)},
         {"FTS room count huge", dlf, llf, ftsWith(52, 0x7FFFFFFF)},
+        // One room record more than the body's bytes after its header could hold.
+        {"FTS room count just past its bytes", dlf, llf,
+         ftsWith(52, int32_t((BuildFtsBody(good).size() - 56) / 32))},
         {"FTS room count negative", dlf, llf, ftsWith(52, -2)},
         {"FTS polygon count huge", dlf, llf, ftsWith(56 + 5 * 264, 0x00FFFFFF)},
         {"FTS polygon count negative", dlf, llf, ftsWith(56 + 5 * 264, -1)},
