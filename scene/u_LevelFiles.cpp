@@ -461,6 +461,10 @@ void makeObjects(TArx_Level& L, TArxTree& Tree) {
         std::unique_ptr<TScriptObjBase> obj =
             L.FObjectMaker->MakeObject(L, int32_t(i), n.Instance, node, Tree);
         if (!obj) continue;
+        // A model's batch list is pre-sized when it is made; a level may hold objects by the
+        // hundred thousand, most of them never compiled, so the list grows only as a compile
+        // fills it.
+        if (obj->FObj && obj->FObj->FBatches.empty()) obj->FObj->FBatches.shrink_to_fit();
         obj->FPosition = o.Position;
         obj->FAngles = {o.Angles.x, 270.0f - o.Angles.y, o.Angles.z};
         L.FObjects.emplace_back(n.Instance, std::move(obj));

@@ -2,6 +2,7 @@
 // files (short, cut and hostile data, missing colours and textures, level objects).
 #include "archive/PKCmp.h"
 #include "archive/u_Pak.h"
+#include "archive/u_PakRead.h"
 #include "scene/u_Camera.h"
 #include "scene/u_Level.h"
 #include "script/u_ScriptLevel.h"
@@ -967,4 +968,76 @@ TEST(LevelObjects, VisibleObjectsDrawnHostsAndCarriersFirst) {
     carrier->FObj->FAttachments.clear();
     guest->FObj->FAttached = carried->FObj->FAttached = false;
     guest->FObj->FHostScript = carried->FObj->FHostScript = nullptr;
+}
+
+namespace {
+
+// A game folder holding the one class script of ScriptedObjectsLevel's objects.
+struct TMarkerGame {
+    TTempDir Game;
+    TArxTree Tree;
+    TMarkerGame() {
+        Game.Write(ScriptedObjectScriptPath, ScriptedObjectScript);
+        PathIndex.Reset();
+        LoadPaks(Game.Dir(), Tree, {});
+        ArxDir = Game.Dir();
+    }
+    ~TMarkerGame() {
+        PathIndex.Reset();
+        ArxDir.clear();
+    }
+};
+
+} // namespace
+
+TEST(LevelObjects, ManyScriptedObjectsCostAtMostEightTimesTheirFilesExplodedBytes) {
+    // Objects that never get a model hold no room for its batches.
+    TMarkerGame game;
+    const TLevelFixture f = ScriptedObjectsLevel(3000, 1);
+    const size_t exploded = BuildDlfBody(f).size() + BuildLlfBody(f).size() + BuildFtsBody(f).size();
+    TScriptLevelObjects maker;
+    TArx_Level level;
+    level.FObjectMaker = &maker;
+    size_t peak;
+    {
+        TAllocationWatch watch;
+        load(f, level, game.Tree);
+        peak = watch.Peak();
+    }
+    ASSERT_TRUE(level.FLoaded);
+    ASSERT_EQ(level.FObjects.size(), 3000u);
+    EXPECT_LE(peak, 8 * exploded) << peak << " bytes for " << exploded << " exploded";
+}
+
+TEST(LevelObjects, ObjectsOfOneClassReadTheirScriptOnceALoad) {
+    TMarkerGame game;
+    int reads = 0;
+    const TNodeReader before = ScriptNodeReader;
+    ScriptNodeReader = [&reads](TMemoryStream& Dest, TTreeNode* Node) {
+        ++reads;
+        LoadNodeData(Dest, Node);
+    };
+    const TLevelFixture f = ScriptedObjectsLevel(50, 1);
+    TScriptLevelObjects maker;
+    TArx_Level level;
+    level.FObjectMaker = &maker;
+    load(f, level, game.Tree);
+    ASSERT_TRUE(level.FLoaded);
+    ASSERT_EQ(level.FObjects.size(), 50u);
+    // Read once, and once more to be remembered; every object has the script's lines.
+    EXPECT_EQ(reads, 2);
+    for (const auto& o : level.FObjects) {
+        std::vector<std::string> lines;
+        static_cast<TScriptObj&>(*o.second).GetOwnLines(lines);
+        EXPECT_EQ(lines, (std::vector<std::string>{"ON INIT {", "  ACCEPT", "}"}));
+    }
+    // After the load the reader is the one of before: each read reads.
+    TTreeNode* node = static_cast<TScriptObj&>(*level.FObjects[0].second).FNode;
+    for (int i = 0; i < 2; ++i) {
+        TMemoryStream s;
+        ScriptNodeReader(s, node);
+        EXPECT_EQ(s.Size(), int64_t(std::strlen(ScriptedObjectScript)));
+    }
+    EXPECT_EQ(reads, 4);
+    ScriptNodeReader = before;
 }
