@@ -331,12 +331,15 @@ void BM_HostileLevel(benchmark::State& state) {
     TScriptLevelObjects maker;
     double loadS = 0, viewS = 0, peak = 0, objects = 0;
     for (auto _ : state) {
-        TStreams streams(s.Dlf, s.Llf, s.Fts);
-        TexProvider.Clear();
-        TCamera camera;
-        InitCamera(camera, 1024, 768);
-        {
-            TAllocationWatch watch;
+        // Timed first, as the program meets it (the allocation watch's counting would slow
+        // the threads down), then once more watched for the peak.
+        for (const bool watched : {false, true}) {
+            TStreams streams(s.Dlf, s.Llf, s.Fts);
+            TexProvider.Clear();
+            TCamera camera;
+            InitCamera(camera, 1024, 768);
+            std::unique_ptr<TAllocationWatch> watch;
+            if (watched) watch = std::make_unique<TAllocationWatch>();
             TArx_Level level;
             level.FObjectMaker = &maker;
             const auto t0 = std::chrono::steady_clock::now();
@@ -344,9 +347,12 @@ void BM_HostileLevel(benchmark::State& state) {
             const auto t1 = std::chrono::steady_clock::now();
             AimFirstView(camera, level);
             const auto t2 = std::chrono::steady_clock::now();
+            if (watched) {
+                peak = double(watch->Peak());
+                continue;
+            }
             loadS = std::chrono::duration<double>(t1 - t0).count();
             viewS = std::chrono::duration<double>(t2 - t1).count();
-            peak = double(watch.Peak());
             objects = double(level.FObjects.size());
         }
     }

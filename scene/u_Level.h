@@ -488,7 +488,7 @@ public:
     TArx_Cells FCells;    // [x][z]
     TByteBuffer FFtsBody; // the exploded FTS body, which holds the cells and room records
     std::vector<TArx_Anchor_Data> FAnchors;
-    std::vector<TArx_Portal> FPortalRecords;
+    std::span<const TArx_Portal> FPortalRecords; // where FFtsBody holds them
     std::vector<TArx_Room> FRoomRecords;
     bool FLoaded = false;
     // Instance name -> owned script object, in DLF order.

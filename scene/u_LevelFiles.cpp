@@ -21,6 +21,8 @@ namespace {
 
 constexpr size_t DlfBodyPresize = 340324;
 constexpr size_t LlfPresize = 1256868;
+// What ExplodeBody's window holds beyond the body it expects.
+constexpr size_t ExplodeSlack = 4096 + 1024 + 64;
 
 [[noreturn]] void doesNotFit(const char* What) {
     throw EFormatError(std::string("Level file does not fit its counts: ") + What);
@@ -74,8 +76,17 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected, si
     // written once; a body longer than expected is exploded again the usual way.
     const size_t expected = std::min(
         StopAfter, size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left)))));
-    const size_t window = expected + 4096 + 1024 + 64;
+    const size_t window = expected + ExplodeSlack;
     Body.SetSizeForOverwrite(int64_t(window));
+    // A large body's fresh pages are faulted in on a few threads first: the explode writes
+    // on one, and the system's work for a new page (clearing it, finding a large one) can
+    // cost more than the decoding.
+    constexpr size_t chunk = size_t(4) << 20;
+    if (window >= 4 * chunk)
+        ParallelFor(window / chunk, [&Body](size_t c) {
+            uint8_t* p = Body.Memory() + c * chunk;
+            for (size_t at = 0; at < chunk; at += 4096) p[at] = 0;
+        });
     PKCmp::Core::TMemorySource in{Source.Memory() + start, size_t(left)};
     struct TOut {
         const uint8_t* Window;
@@ -207,7 +218,11 @@ bool ReadFtsBody(TByteBuffer&& Body, TArx_Level& L) {
         if (a.LinkCount() != 0) readArray(r, a.LinkCount(), a.Links, "FTS anchor links");
     }
     if (h.RoomCount <= 0) return true;
-    readArray(r, h.PortalCount, L.FPortalRecords, "FTS portals");
+    // The portal records stay in the body, which the level keeps.
+    if (h.PortalCount < 0 || uint64_t(h.PortalCount) > r.Remaining() / sizeof(TArx_Portal))
+        doesNotFit("FTS portals");
+    L.FPortalRecords = {reinterpret_cast<const TArx_Portal*>(r.Here()), size_t(h.PortalCount)};
+    r.Skip(size_t(h.PortalCount) * sizeof(TArx_Portal));
     // Each room record is followed by its portal indices and its polygon references, both
     // by their own counts (rooms without portals store their references too). Records that
     // do not fit are left out.
@@ -267,17 +282,24 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& L) {
         const uint64_t table = rooms > 0 ? (uint64_t(rooms) + 1) * (uint64_t(rooms) + 1) * 28 : 0;
         if (table > 0 && table < expected) {
             Fts.SetPosition(start);
+            // Room for the whole body, should the prefix not do: its pages are not touched
+            // unless they are written.
+            body.Bytes().reserve(
+                size_t(std::min<uint64_t>(expected, MaxExplodedSize(uint64_t(Fts.Size() - start)))) +
+                ExplodeSlack);
             ExplodeBody(Fts, body, expected, size_t(expected - table));
             try {
                 if (ReadFtsBody(std::move(body.Bytes()), L)) return;
             } catch (const EFormatError&) {
             }
-            L.FTextures.clear();
-            L.FCells.clear();
-            L.FFtsBody.clear();
-            L.FAnchors.clear();
-            L.FPortalRecords.clear();
-            L.FRoomRecords.clear();
+            // What the prefix gave is let go; its buffer takes the whole body.
+            L.FTextures = {};
+            L.FCells = {};
+            L.FAnchors = {};
+            L.FPortalRecords = {};
+            L.FRoomRecords = {};
+            body.Bytes() = std::move(L.FFtsBody);
+            L.FFtsBody = {};
         }
     }
     Fts.SetPosition(start);
@@ -395,22 +417,33 @@ void BuildRooms(TArx_Level& L, bool CompileEach) {
     });
 
     if (roomCount <= 0) return;
-    L.FPortals.reserve(L.FPortalRecords.size());
-    for (const TArx_Portal& rec : L.FPortalRecords) {
-        auto portal = std::make_unique<TArxPortal>();
-        for (int i = 0; i < 4; ++i) {
-            portal->FCorners[i] = rec.Vertices[i].Position;
-            scale(portal->FCorners[i]);
-        }
-        portal->ComputePlane();
-        for (int32_t room : {rec.Room1, rec.Room2})
-            if (room >= 0 && room <= roomCount) {
-                TArxRoom* r = L.FRooms[size_t(room)].get();
-                portal->FRooms.push_back(r);
-                r->FPortals.push_back(portal.get());
+    // The portals are made in blocks on a few threads, each naming its rooms; then each
+    // room's list, sized first, names its portals in portal order.
+    auto joins = [roomCount](int32_t Room) { return Room >= 0 && Room <= roomCount; };
+    const size_t portals = L.FPortalRecords.size();
+    constexpr size_t block = 4096;
+    L.FPortals.resize(portals);
+    ParallelFor((portals + block - 1) / block, [&](size_t b) {
+        for (size_t k = b * block; k < std::min(portals, (b + 1) * block); ++k) {
+            const TArx_Portal& rec = L.FPortalRecords[k];
+            auto portal = std::make_unique<TArxPortal>();
+            for (int i = 0; i < 4; ++i) {
+                portal->FCorners[i] = rec.Vertices[i].Position;
+                scale(portal->FCorners[i]);
             }
-        L.FPortals.push_back(std::move(portal));
-    }
+            portal->ComputePlane();
+            for (int32_t room : {rec.Room1, rec.Room2})
+                if (joins(room)) portal->FRooms.push_back(L.FRooms[size_t(room)].get());
+            L.FPortals[k] = std::move(portal);
+        }
+    });
+    std::vector<uint32_t> touching(L.FRooms.size(), 0);
+    for (const TArx_Portal& rec : L.FPortalRecords)
+        for (int32_t room : {rec.Room1, rec.Room2})
+            if (joins(room)) ++touching[size_t(room)];
+    for (size_t r = 0; r < touching.size(); ++r) L.FRooms[r]->FPortals.reserve(touching[r]);
+    for (size_t k = 0; k < portals; ++k)
+        for (TArxRoom* r : L.FPortals[k]->FRooms) r->FPortals.push_back(L.FPortals[k].get());
 }
 
 TLevelObjectNames LevelObjectNames(const std::string& ObjectName, int32_t Identifier) {

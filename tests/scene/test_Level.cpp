@@ -995,13 +995,14 @@ TEST(LevelObjects, ManyScriptedObjectsCostAtMostEightTimesTheirFilesExplodedByte
     TMarkerGame game;
     const TLevelFixture f = ScriptedObjectsLevel(3000, 1);
     const size_t exploded = BuildDlfBody(f).size() + BuildLlfBody(f).size() + BuildFtsBody(f).size();
+    TStreams s(f);
     TScriptLevelObjects maker;
     TArx_Level level;
     level.FObjectMaker = &maker;
     size_t peak;
     {
         TAllocationWatch watch;
-        load(f, level, game.Tree);
+        LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, game.Tree);
         peak = watch.Peak();
     }
     ASSERT_TRUE(level.FLoaded);
@@ -1040,4 +1041,46 @@ TEST(LevelObjects, ObjectsOfOneClassReadTheirScriptOnceALoad) {
     }
     EXPECT_EQ(reads, 4);
     ScriptNodeReader = before;
+}
+
+TEST(LevelReading, PortalRecordsStayInTheBodyAndPortalsJoinTheirRoomsInOrder) {
+    // 10,000 portals (more than a block of those made side by side) in one doorway, between
+    // rooms 0 and 1 or the other way round, every seventh from room 1 to itself; the FTS
+    // ends without its room-distance table, so its prefix is read, then the whole.
+    TLevelFixture f = PortalsLevel(10000);
+    for (size_t k = 0; k < f.Portals.size(); ++k) {
+        if (k % 2) std::swap(f.Portals[k].Room1, f.Portals[k].Room2);
+        if (k % 7 == 0) f.Portals[k].Room1 = f.Portals[k].Room2 = 1;
+        f.Portals[k].Corners[0][1] = -float(k % 100); // the records differ
+    }
+    const std::string body = BuildFtsBody(f);
+    TStreams s(BuildDlf(f), BuildLlf(f), BuildFts(f));
+    TArxTree tree;
+    TArx_Level level;
+    size_t peak;
+    {
+        TAllocationWatch watch;
+        LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+        peak = watch.Peak();
+    }
+    ASSERT_TRUE(level.FLoaded);
+    ASSERT_EQ(level.FPortalRecords.size(), 10000u);
+    ASSERT_EQ(level.FPortals.size(), 10000u);
+    // The body once, and the portals made from it (under 200 bytes each).
+    EXPECT_LE(peak, body.size() + 10000 * 200 + (1 << 20)) << peak << " for a body of "
+                                                            << body.size();
+    std::vector<TArxPortal*> want[2];
+    for (size_t k = 0; k < 10000; ++k) {
+        const TArxPortal& p = *level.FPortals[k];
+        const TLevelPortal& rec = f.Portals[k];
+        EXPECT_EQ(level.FPortalRecords[k].Room1, rec.Room1);
+        ASSERT_EQ(p.FRooms.size(), 2u);
+        EXPECT_EQ(p.FRooms[0], level.FRooms[size_t(rec.Room1)].get()) << k;
+        EXPECT_EQ(p.FRooms[1], level.FRooms[size_t(rec.Room2)].get()) << k;
+        EXPECT_FLOAT_EQ(p.FMin.y, std::min(-2.0f, -float(k % 100) / 128)) << k;
+        want[rec.Room1].push_back(level.FPortals[k].get());
+        want[rec.Room2].push_back(level.FPortals[k].get());
+    }
+    EXPECT_TRUE(level.FRooms[0]->FPortals == want[0]);
+    EXPECT_TRUE(level.FRooms[1]->FPortals == want[1]);
 }
