@@ -1,7 +1,10 @@
 // A generated level of 200,000 faces in 1,000 rooms with 2,000 portals and 300 textures (30
 // of them present): loading it against its explode alone, the memory it keeps against its
 // compiled arrays, portal visibility from 100 camera positions, and drawing it at 1024 x 768
-// from inside a room, culled and with every room.
+// from inside a room, culled and with every room. And hostile shapes (objects by the
+// thousand beside rooms by the million, objects outside every faced room, a million portals,
+// 100,000 scripted objects), each in files of under 3 MB: load and first view in wall time,
+// and the peak against the files' exploded bytes.
 #include "archive/PKCmp.h"
 #include "archive/u_Pak.h"
 #include "archive/u_PakRead.h"
