@@ -15,9 +15,8 @@ int32_t hundredths(float V) {
     return TruncSat(double(static_cast<long double>(V) * 100.0L));
 }
 
-} // namespace
-
 template <class T> struct TRoomBoxTree {
+    static_assert(sizeof(T) == 4);
     struct TBox {
         T Min[3], Max[3];
         uint32_t Room;
@@ -35,7 +34,7 @@ template <class T> struct TRoomBoxTree {
                 for (const T* v : {&B.Min[a], &B.Max[a]}) {
                     uint32_t u = 0;
                     const T w = *v == T(0) ? T(0) : *v; // -0 is 0 here
-                    std::memcpy(&u, &w, sizeof(T) < 4 ? sizeof(T) : 4);
+                    std::memcpy(&u, &w, 4);
                     h = (h ^ u) * 1099511628211ull;
                 }
             return size_t(h);
@@ -151,6 +150,8 @@ private:
         return std::isnan(c) ? 0.0 : c;
     }
 };
+
+} // namespace
 
 struct TRoomFinder::TTrees {
     TRoomBoxTree<float> Exact;
