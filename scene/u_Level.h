@@ -179,6 +179,11 @@ static_assert(sizeof(TArx_Room_Record) == 32);
 // An array that its reader fills whole: sized without zeroing first.
 template <class T> using TFilledArray = std::vector<T, TDefaultInitAllocator<T>>;
 
+// Empties a container and gives its memory back (assigning {} to a vector keeps it).
+template <class T> void ReleaseAll(T& Container) {
+    Container = T();
+}
+
 // Records with the lists that follow them in the file.
 struct TArx_Path : TArx_Path_Record {
     std::vector<TArx_Pathway> Pathways;

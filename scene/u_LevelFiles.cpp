@@ -282,24 +282,19 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& L) {
         const uint64_t table = rooms > 0 ? (uint64_t(rooms) + 1) * (uint64_t(rooms) + 1) * 28 : 0;
         if (table > 0 && table < expected) {
             Fts.SetPosition(start);
-            // Room for the whole body, should the prefix not do: its pages are not touched
-            // unless they are written.
-            body.Bytes().reserve(
-                size_t(std::min<uint64_t>(expected, MaxExplodedSize(uint64_t(Fts.Size() - start)))) +
-                ExplodeSlack);
             ExplodeBody(Fts, body, expected, size_t(expected - table));
             try {
                 if (ReadFtsBody(std::move(body.Bytes()), L)) return;
             } catch (const EFormatError&) {
             }
-            // What the prefix gave is let go; its buffer takes the whole body.
-            L.FTextures = {};
-            L.FCells = {};
-            L.FAnchors = {};
-            L.FPortalRecords = {};
-            L.FRoomRecords = {};
-            body.Bytes() = std::move(L.FFtsBody);
-            L.FFtsBody = {};
+            // What the prefix gave is let go before the whole body is exploded.
+            ReleaseAll(L.FTextures);
+            ReleaseAll(L.FCells);
+            ReleaseAll(L.FAnchors);
+            ReleaseAll(L.FPortalRecords);
+            ReleaseAll(L.FRoomRecords);
+            ReleaseAll(L.FFtsBody);
+            ReleaseAll(body.Bytes());
         }
     }
     Fts.SetPosition(start);

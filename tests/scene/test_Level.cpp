@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <malloc.h>
+
 namespace {
 
 TFaceRoom face(uint32_t Texture, bool Quad, float Transparency, float X) {
@@ -1083,4 +1085,21 @@ TEST(LevelReading, PortalRecordsStayInTheBodyAndPortalsJoinTheirRoomsInOrder) {
     }
     EXPECT_TRUE(level.FRooms[0]->FPortals == want[0]);
     EXPECT_TRUE(level.FRooms[1]->FPortals == want[1]);
+}
+
+TEST(LevelReading, ClearGivesBackWhatTheLevelHeld) {
+    // A body of 3 MB (portal records) and 2 MB of DLF objects: once cleared, the level that
+    // stays (the main window's one) holds none of it.
+    TLevelFixture f = PortalsLevel(8000);
+    f.Objects = ScriptedObjectsLevel(3000, 1).Objects;
+    TStreams s(f);
+    TArxTree tree;
+    auto inUse = [] { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    TArx_Level level;
+    const int64_t before = inUse();
+    LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    EXPECT_GT(inUse() - before, 4 << 20);
+    level.Clear();
+    EXPECT_LT(inUse() - before, 1 << 20);
 }
