@@ -21,6 +21,10 @@
 #include <cstring>
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's allocator keeps its own count (malloc's stays empty).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -1094,7 +1098,13 @@ TEST(LevelReading, ClearGivesBackWhatTheLevelHeld) {
     f.Objects = ScriptedObjectsLevel(3000, 1).Objects;
     TStreams s(f);
     TArxTree tree;
-    auto inUse = [] { return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    auto inUse = [] {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        return int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+        return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd);
+#endif
+    };
     TArx_Level level;
     const int64_t before = inUse();
     LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
