@@ -3,7 +3,7 @@
 // compiled arrays, portal visibility from 100 camera positions, and drawing it at 1024 x 768
 // from inside a room, culled and with every room. And hostile shapes (objects by the
 // thousand beside rooms by the million, objects outside every faced room, a million portals,
-// 100,000 scripted objects), each in files of under 3 MB: load and first view in wall time,
+// 100,000 scripted objects, objects between rooms whose boxes cross), each in files of under 3 MB: load and first view in wall time,
 // and the peak against the files' exploded bytes.
 #include "archive/PKCmp.h"
 #include "archive/u_Pak.h"
@@ -301,8 +301,11 @@ TShape shape(int Which) {
     case 4:
         f = PortalsLevel(1000000);
         break;
-    default:
+    case 5:
         f = ScriptedObjectsLevel(100000, 1);
+        break;
+    default:
+        f = SlabRoomsLevel(100000, 32768);
         break;
     }
     TShape s;
@@ -317,6 +320,7 @@ const char* const ShapeNames[] = {
     "1000 scripted objects, 1000000 empty rooms", "10000 scripted objects, 100000 empty rooms",
     "100000 objects outside 32768 faced rooms",   "10000 objects outside 32768 faced rooms",
     "1000000 portals between two rooms",          "100000 scripted objects",
+    "100000 scripted objects between 32768 crossing slab rooms",
 };
 
 void BM_HostileLevel(benchmark::State& state) {
@@ -370,7 +374,7 @@ void BM_HostileLevel(benchmark::State& state) {
     PathIndex.Reset();
     ArxDir.clear();
 }
-BENCHMARK(BM_HostileLevel)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileLevel)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

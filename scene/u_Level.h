@@ -388,25 +388,14 @@ bool InBoxRounded(const TVector3& P, const TVector3& Min, const TVector3& Max);
 // whose box holds P (to the hundredth).
 bool StartsVisibility(const TArxRoom& Room, const TVector3& P);
 
-// The first room, in room order, whose box holds a point: ExactBox with the loader's test
-// (min <= coordinate <= max on each axis, over every room, a room without faces keeping its
-// zero box), RoundedBox with StartsVisibility's (rooms with faces, to the hundredth). Built
-// once over the rooms' boxes; each question then costs about the logarithm of the rooms.
-class TRoomFinder {
-public:
-    enum TRule { ExactBox, RoundedBox };
-    TRoomFinder(const std::vector<std::unique_ptr<TArxRoom>>& Rooms, TRule Rule);
-    ~TRoomFinder();
-    TRoomFinder(const TRoomFinder&) = delete;
-    TRoomFinder& operator=(const TRoomFinder&) = delete;
-    // The room's number, -1 for none.
-    int32_t First(const TVector3& P) const;
-
-private:
-    struct TTrees;
-    TRule FRule;
-    std::unique_ptr<TTrees> FTrees;
-};
+// For each of Points, the number of the first room, in room order, whose box holds it (-1
+// for none): ExactBox with the loader's test (min <= coordinate <= max on each axis, over
+// every room, a room without faces keeping its zero box), RoundedBox with
+// StartsVisibility's (rooms with faces, to the hundredth). The cost grows with the rooms plus
+// the points, not their product, however the boxes lie.
+enum class TRoomRule { ExactBox, RoundedBox };
+std::vector<int32_t> FirstRoomsHolding(const std::vector<std::unique_ptr<TArxRoom>>& Rooms,
+                                       std::span<const TVector3> Points, TRoomRule Rule);
 
 // The steps of the visibility pass. ClipRaysToPortal cuts the six rays W + t R with the
 // portal's plane: H receives the hits (flag 1 in F) ahead of the misses, cut and sorted, and
@@ -567,7 +556,7 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected,
 void BuildRooms(TArx_Level& Level, bool CompileEach = false);
 
 // Appends each level object, in FObjects order, to the object list of the first room whose
-// box holds its position (TRoomFinder::ExactBox); an object in no room's box is in none.
+// box holds its position (TRoomRule::ExactBox); an object in no room's box is in none.
 void PlaceObjectsInRooms(TArx_Level& Level);
 
 // The level object's names from a DLF object name.

@@ -1,9 +1,12 @@
-// The first room whose box holds a point, found through a tree of boxes over the rooms, so
-// that placing a level's objects and choosing its first view cost about the objects plus the
-// rooms, whatever their counts.
+// The first room whose box holds each of many points (the level's objects, the near-plane
+// centres of the first view's aims). The rooms are taken in room order, and each takes the
+// points not yet placed that lie in its box out of a tree over the points: every point is
+// taken once, and a box costs about the cube root of the points squared however the boxes
+// overlap, so the whole costs about the rooms plus the points, never their product.
 #include "scene/u_Level.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -15,193 +18,204 @@ int32_t hundredths(float V) {
     return TruncSat(double(static_cast<long double>(V) * 100.0L));
 }
 
-template <class T> struct TRoomBoxTree {
-    static_assert(sizeof(T) == 4);
-    struct TBox {
-        T Min[3], Max[3];
-        uint32_t Room;
-    };
-    struct TNode {
-        T Min[3], Max[3];
-        uint32_t FirstRoom;  // the lowest room number below the node
-        uint32_t Begin, End; // a leaf's boxes; an inner node's children are Begin and End
-        bool Leaf;
-    };
-    struct THash {
-        size_t operator()(const TBox& B) const {
-            uint64_t h = 1469598103934665603ull;
-            for (int a = 0; a < 3; ++a)
-                for (const T* v : {&B.Min[a], &B.Max[a]}) {
-                    uint32_t u = 0;
-                    const T w = *v == T(0) ? T(0) : *v; // -0 is 0 here
-                    std::memcpy(&u, &w, 4);
-                    h = (h ^ u) * 1099511628211ull;
-                }
-            return size_t(h);
-        }
-    };
-    struct TEqual {
-        bool operator()(const TBox& A, const TBox& B) const {
-            for (int a = 0; a < 3; ++a)
-                if (!(A.Min[a] == B.Min[a] && A.Max[a] == B.Max[a])) return false;
-            return true;
-        }
-    };
-    std::vector<TBox> Boxes;
-    std::vector<TNode> Nodes;
-    std::unordered_set<TBox, THash, TEqual> Seen; // while boxes are added
+template <class T> struct TBox {
+    std::array<T, 3> Min, Max;
+};
 
-    static bool holds(const T* Min, const T* Max, const T* P) {
-        return Min[0] <= P[0] && P[0] <= Max[0] && Min[1] <= P[1] && P[1] <= Max[1] &&
-               Min[2] <= P[2] && P[2] <= Max[2];
+// Boxes that are equal hold the same points: only the first of them can place any.
+template <class T> struct TBoxHash {
+    size_t operator()(const TBox<T>& B) const {
+        static_assert(sizeof(T) == 4);
+        uint64_t h = 1469598103934665603ull;
+        for (int a = 0; a < 3; ++a)
+            for (const T v : {B.Min[a], B.Max[a]}) {
+                const T w = v == T(0) ? T(0) : v; // -0 is 0 here
+                uint32_t u;
+                std::memcpy(&u, &w, 4);
+                h = (h ^ u) * 1099511628211ull;
+            }
+        return size_t(h);
     }
-
-    // Boxes come in room order; a box equal to an earlier one can never be the first to
-    // hold a point and is left out (a level may hold a million empty rooms, all of one box).
-    void Add(const TBox& B) {
-        if (Seen.insert(B).second) Boxes.push_back(B);
+};
+template <class T> struct TBoxEqual {
+    bool operator()(const TBox<T>& A, const TBox<T>& B) const {
+        for (int a = 0; a < 3; ++a)
+            if (!(A.Min[a] == B.Min[a] && A.Max[a] == B.Max[a])) return false;
+        return true;
     }
+};
 
-    void Build() {
-        Seen = {};
-        Nodes.clear();
-        if (Boxes.empty()) return;
-        Nodes.reserve(2 * Boxes.size() / Leaf + 2);
-        // Top down: each node splits its boxes at the median of their centres along the axis
-        // where the centres spread most.
+// A tree over points (none of them NaN) from which a box takes the points it holds.
+template <class T> class TPointTree {
+public:
+    explicit TPointTree(std::vector<std::array<T, 3>> Points) : FPoints(std::move(Points)) {
+        FGone.assign(FPoints.size(), 0);
+        FOrder.resize(FPoints.size());
+        for (uint32_t i = 0; i < FOrder.size(); ++i) FOrder[i] = i;
+        if (FPoints.empty()) return;
+        // Top down: each node splits its points at the median along the axis where they
+        // spread most.
         struct TTask {
             uint32_t Node, Begin, End;
         };
-        std::vector<TTask> tasks{{0, 0, uint32_t(Boxes.size())}};
-        Nodes.push_back({});
+        std::vector<TTask> tasks{{0, 0, uint32_t(FPoints.size())}};
+        FNodes.reserve(2 * FPoints.size() / Leaf + 2);
+        FNodes.push_back({});
         while (!tasks.empty()) {
             const TTask t = tasks.back();
             tasks.pop_back();
-            TNode& n = Nodes[t.Node];
-            double lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) {
-                n.Min[a] = Boxes[t.Begin].Min[a];
-                n.Max[a] = Boxes[t.Begin].Max[a];
-                lo[a] = INFINITY, hi[a] = -INFINITY;
-            }
-            n.FirstRoom = UINT32_MAX;
-            for (uint32_t i = t.Begin; i < t.End; ++i) {
-                const TBox& b = Boxes[i];
-                n.FirstRoom = std::min(n.FirstRoom, b.Room);
+            TNode n{};
+            n.Min = n.Max = FPoints[FOrder[t.Begin]];
+            for (uint32_t i = t.Begin; i < t.End; ++i)
                 for (int a = 0; a < 3; ++a) {
-                    n.Min[a] = std::min(n.Min[a], b.Min[a]);
-                    n.Max[a] = std::max(n.Max[a], b.Max[a]);
-                    const double c = centre(b, a);
-                    lo[a] = std::min(lo[a], c), hi[a] = std::max(hi[a], c);
+                    n.Min[a] = std::min(n.Min[a], FPoints[FOrder[i]][a]);
+                    n.Max[a] = std::max(n.Max[a], FPoints[FOrder[i]][a]);
                 }
+            n.Begin = t.Begin, n.End = t.End, n.Alive = t.End - t.Begin;
+            if (t.End - t.Begin > Leaf) {
+                int axis = 0;
+                double widest = -1;
+                for (int a = 0; a < 3; ++a) {
+                    const double w = double(n.Max[a]) - double(n.Min[a]);
+                    if (w > widest) widest = w, axis = a; // an infinite width is the widest
+                }
+                const uint32_t mid = t.Begin + (t.End - t.Begin) / 2;
+                std::nth_element(FOrder.begin() + t.Begin, FOrder.begin() + mid,
+                                 FOrder.begin() + t.End, [this, axis](uint32_t A, uint32_t B) {
+                                     return FPoints[A][axis] < FPoints[B][axis];
+                                 });
+                n.Left = uint32_t(FNodes.size());
+                n.Right = n.Left + 1;
+                tasks.push_back({n.Left, t.Begin, mid});
+                tasks.push_back({n.Right, mid, t.End});
+                FNodes.push_back({});
+                FNodes.push_back({});
             }
-            if (t.End - t.Begin <= Leaf) {
-                n.Leaf = true, n.Begin = t.Begin, n.End = t.End;
-                continue;
-            }
-            int axis = 0;
-            for (int a = 1; a < 3; ++a)
-                if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
-            const uint32_t mid = t.Begin + (t.End - t.Begin) / 2;
-            std::nth_element(
-                Boxes.begin() + t.Begin, Boxes.begin() + mid, Boxes.begin() + t.End,
-                [axis](const TBox& A, const TBox& B) { return centre(A, axis) < centre(B, axis); });
-            n.Leaf = false;
-            n.Begin = uint32_t(Nodes.size());
-            n.End = n.Begin + 1;
-            tasks.push_back({n.Begin, t.Begin, mid});
-            tasks.push_back({n.End, mid, t.End});
-            Nodes.push_back({}); // n is not used past here: the vector may move
-            Nodes.push_back({});
+            FNodes[t.Node] = n;
         }
     }
 
-    // The lowest room number whose box holds P; UINT32_MAX for none.
-    uint32_t First(const T* P) const {
-        uint32_t best = UINT32_MAX;
-        if (Nodes.empty()) return best;
-        uint32_t stack[128];
-        int top = 0;
-        stack[top++] = 0;
-        while (top > 0) {
-            const TNode& n = Nodes[stack[--top]];
-            if (n.FirstRoom >= best || !holds(n.Min, n.Max, P)) continue;
-            if (n.Leaf) {
-                for (uint32_t i = n.Begin; i < n.End; ++i)
-                    if (Boxes[i].Room < best && holds(Boxes[i].Min, Boxes[i].Max, P))
-                        best = Boxes[i].Room;
-                continue;
-            }
-            // The child with the lower first room is looked at first: once it has found a
-            // room, the other is passed over when everything in it comes later.
-            uint32_t a = n.Begin, b = n.End;
-            if (Nodes[b].FirstRoom < Nodes[a].FirstRoom) std::swap(a, b);
-            stack[top++] = b;
-            stack[top++] = a;
-        }
-        return best;
+    bool Empty() const { return FNodes.empty() || FNodes[0].Alive == 0; }
+
+    // Takes out every point still in the tree that B holds (min <= coordinate <= max on each
+    // axis); Found(point number) for each.
+    template <class F> void Take(const TBox<T>& B, F&& Found) {
+        if (!FNodes.empty()) take(0, B, Found);
     }
 
 private:
-    static constexpr uint32_t Leaf = 4;
-    // A box's centre on an axis for the split (a spread of infinities counts as 0).
-    static double centre(const TBox& B, int Axis) {
-        const double c = (double(B.Min[Axis]) + double(B.Max[Axis])) / 2;
-        return std::isnan(c) ? 0.0 : c;
+    static constexpr uint32_t Leaf = 8;
+    struct TNode {
+        std::array<T, 3> Min, Max; // around the node's points
+        uint32_t Begin, End;       // its points in FOrder
+        uint32_t Left, Right;      // 0: a leaf
+        uint32_t Alive;            // points not yet taken
+    };
+    static bool holds(const TBox<T>& B, const std::array<T, 3>& P) {
+        return B.Min[0] <= P[0] && P[0] <= B.Max[0] && B.Min[1] <= P[1] && P[1] <= B.Max[1] &&
+               B.Min[2] <= P[2] && P[2] <= B.Max[2];
     }
+    template <class F> uint32_t take(uint32_t Node, const TBox<T>& B, F& Found) {
+        const TNode& n = FNodes[Node];
+        if (n.Alive == 0) return 0;
+        bool inside = true;
+        for (int a = 0; a < 3; ++a) {
+            if (n.Max[a] < B.Min[a] || n.Min[a] > B.Max[a]) return 0;
+            inside = inside && B.Min[a] <= n.Min[a] && n.Max[a] <= B.Max[a];
+        }
+        uint32_t taken = 0;
+        if (inside || n.Left == 0) {
+            // A node wholly inside is emptied, and never walked again.
+            for (uint32_t i = n.Begin; i < n.End; ++i) {
+                const uint32_t k = FOrder[i];
+                if (!FGone[k] && (inside || holds(B, FPoints[k]))) {
+                    FGone[k] = 1;
+                    Found(k);
+                    ++taken;
+                }
+            }
+        } else {
+            const uint32_t left = n.Left, right = n.Right;
+            taken = take(left, B, Found);
+            taken += take(right, B, Found);
+        }
+        FNodes[Node].Alive -= taken;
+        return taken;
+    }
+
+    std::vector<std::array<T, 3>> FPoints;
+    std::vector<uint8_t> FGone;
+    std::vector<uint32_t> FOrder;
+    std::vector<TNode> FNodes;
 };
+
+// Result[i] := the first of Boxes (in their order, with their room numbers) that holds point
+// i of Points; Slots names each point's entry in Result.
+template <class T>
+void placeInOrder(std::vector<std::array<T, 3>> Points, const std::vector<uint32_t>& Slots,
+                  const std::vector<std::pair<TBox<T>, int32_t>>& Boxes,
+                  std::vector<int32_t>& Result) {
+    TPointTree<T> tree(std::move(Points));
+    std::unordered_set<TBox<T>, TBoxHash<T>, TBoxEqual<T>> seen;
+    for (const auto& [box, room] : Boxes) {
+        if (tree.Empty()) return;
+        if (!seen.insert(box).second) continue;
+        tree.Take(box, [&](uint32_t k) { Result[Slots[k]] = room; });
+    }
+}
 
 } // namespace
 
-struct TRoomFinder::TTrees {
-    TRoomBoxTree<float> Exact;
-    TRoomBoxTree<int32_t> Rounded;
-};
-
-TRoomFinder::TRoomFinder(const std::vector<std::unique_ptr<TArxRoom>>& Rooms, TRule Rule)
-    : FRule(Rule), FTrees(std::make_unique<TTrees>()) {
-    if (Rule == ExactBox) {
+std::vector<int32_t> FirstRoomsHolding(const std::vector<std::unique_ptr<TArxRoom>>& Rooms,
+                                       std::span<const TVector3> Points, TRoomRule Rule) {
+    std::vector<int32_t> result(Points.size(), -1);
+    std::vector<uint32_t> slots;
+    if (Rule == TRoomRule::ExactBox) {
+        // Not a number is in no box, and a box with such a bound holds nothing.
+        auto nan = [](const TVector3& V) {
+            return std::isnan(V.x) || std::isnan(V.y) || std::isnan(V.z);
+        };
+        std::vector<std::array<float, 3>> points;
+        for (size_t i = 0; i < Points.size(); ++i)
+            if (!nan(Points[i])) {
+                points.push_back({Points[i].x, Points[i].y, Points[i].z});
+                slots.push_back(uint32_t(i));
+            }
+        std::vector<std::pair<TBox<float>, int32_t>> boxes;
         for (size_t r = 0; r < Rooms.size(); ++r) {
             const TArxRoom& room = *Rooms[r];
-            const float v[6] = {room.FMin.x, room.FMin.y, room.FMin.z,
-                                room.FMax.x, room.FMax.y, room.FMax.z};
-            // A bound that is not a number holds nothing.
-            if (std::any_of(v, v + 6, [](float f) { return std::isnan(f); })) continue;
-            FTrees->Exact.Add({{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, uint32_t(r)});
+            if (nan(room.FMin) || nan(room.FMax)) continue;
+            boxes.push_back({{{room.FMin.x, room.FMin.y, room.FMin.z},
+                              {room.FMax.x, room.FMax.y, room.FMax.z}},
+                             int32_t(r)});
         }
-        FTrees->Exact.Build();
+        placeInOrder(std::move(points), slots, boxes, result);
     } else {
+        std::vector<std::array<int32_t, 3>> points;
+        for (size_t i = 0; i < Points.size(); ++i) {
+            points.push_back(
+                {hundredths(Points[i].x), hundredths(Points[i].y), hundredths(Points[i].z)});
+            slots.push_back(uint32_t(i));
+        }
+        std::vector<std::pair<TBox<int32_t>, int32_t>> boxes;
         for (size_t r = 0; r < Rooms.size(); ++r) {
             const TArxRoom& room = *Rooms[r];
             if (!room.FHasFaces) continue;
-            FTrees->Rounded.Add(
-                {{hundredths(room.FMin.x), hundredths(room.FMin.y), hundredths(room.FMin.z)},
-                 {hundredths(room.FMax.x), hundredths(room.FMax.y), hundredths(room.FMax.z)},
-                 uint32_t(r)});
+            boxes.push_back(
+                {{{hundredths(room.FMin.x), hundredths(room.FMin.y), hundredths(room.FMin.z)},
+                  {hundredths(room.FMax.x), hundredths(room.FMax.y), hundredths(room.FMax.z)}},
+                 int32_t(r)});
         }
-        FTrees->Rounded.Build();
+        placeInOrder(std::move(points), slots, boxes, result);
     }
-}
-
-TRoomFinder::~TRoomFinder() = default;
-
-int32_t TRoomFinder::First(const TVector3& P) const {
-    uint32_t r;
-    if (FRule == ExactBox) {
-        if (std::isnan(P.x) || std::isnan(P.y) || std::isnan(P.z)) return -1;
-        const float p[3] = {P.x, P.y, P.z};
-        r = FTrees->Exact.First(p);
-    } else {
-        const int32_t p[3] = {hundredths(P.x), hundredths(P.y), hundredths(P.z)};
-        r = FTrees->Rounded.First(p);
-    }
-    return r == UINT32_MAX ? -1 : int32_t(r);
+    return result;
 }
 
 void PlaceObjectsInRooms(TArx_Level& L) {
-    const TRoomFinder finder(L.FRooms, TRoomFinder::ExactBox);
-    for (auto& o : L.FObjects) {
-        const int32_t r = finder.First(o.second->FPosition);
-        if (r >= 0) L.FRooms[size_t(r)]->FObjects.push_back(o.second.get());
-    }
+    std::vector<TVector3> at;
+    at.reserve(L.FObjects.size());
+    for (const auto& o : L.FObjects) at.push_back(o.second->FPosition);
+    const std::vector<int32_t> rooms = FirstRoomsHolding(L.FRooms, at, TRoomRule::ExactBox);
+    for (size_t i = 0; i < rooms.size(); ++i)
+        if (rooms[i] >= 0) L.FRooms[size_t(rooms[i])]->FObjects.push_back(L.FObjects[i].second.get());
 }

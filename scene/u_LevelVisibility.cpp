@@ -195,23 +195,39 @@ void AimFirstView(TCamera& C, const TArx_Level& L) {
         TCamera& Camera;
         ~TChanged() { Camera.FDirty = true; }
     } changed{C};
-    const TRoomFinder finder(L.FRooms, TRoomFinder::RoundedBox);
     const TArxRoom* firstFaced = nullptr;
     for (const auto& r : L.FRooms)
         if (r->FHasFaces) {
             firstFaced = r.get();
             break;
         }
-    auto aim = [&C, &finder](const TVector3& T) {
+    auto aim = [&C](const TVector3& T) {
         C.LookAt({T.x, T.y, T.z - 1}, T, {0, -1, 0});
         C.UpdateFrustum();
-        return finder.First(C.FNearCenter) >= 0;
     };
     const bool objects = L.FDlfHeader.ObjectCount() != 0 && !L.FDlfObjects.empty();
-    const TVector3 first = objects ? L.FDlfObjects[0].Position : L.FSceneHeader.ScenePosition;
-    if (aim(first) || !firstFaced) return;
+    std::vector<TVector3> targets{objects ? L.FDlfObjects[0].Position
+                                          : L.FSceneHeader.ScenePosition};
+    if (!firstFaced) { // no room can be seen: the first aim stays
+        aim(targets[0]);
+        return;
+    }
     for (size_t i = 1; objects && i < L.FDlfObjects.size(); ++i)
-        if (aim(L.FDlfObjects[i].Position)) return;
+        targets.push_back(L.FDlfObjects[i].Position);
+    // Where each aim puts the near plane's centre, then the first aim whose centre lies in a
+    // room with faces.
+    std::vector<TVector3> centres;
+    centres.reserve(targets.size());
+    for (const TVector3& t : targets) {
+        aim(t);
+        centres.push_back(C.FNearCenter);
+    }
+    const std::vector<int32_t> rooms = FirstRoomsHolding(L.FRooms, centres, TRoomRule::RoundedBox);
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (rooms[i] >= 0) {
+            aim(targets[i]);
+            return;
+        }
     TVector3 centre;
     VecMiddle(firstFaced->FMin, firstFaced->FMax, centre);
     const TVector3 eye{centre.x, centre.y, centre.z - C.FNear};

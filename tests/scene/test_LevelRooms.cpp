@@ -46,6 +46,8 @@ float special(std::mt19937& R) {
 
 float coordinate(std::mt19937& R, int Kind) {
     switch (Kind) {
+    case 3: // between the slabs below
+        return float(int(R() % 13) - 6) * 0.5f;
     case 0: // lattice: borders shared between rooms
         return float(int(R() % 9) - 4);
     case 1: // anywhere in a few units
@@ -62,7 +64,14 @@ void makeRooms(TArx_Level& L, std::mt19937& R, int Count, int Kind) {
     for (int i = 0; i < Count; ++i) {
         auto room = std::make_unique<TArxRoom>();
         const unsigned pick = R() % 10;
-        if (pick == 0) {
+        if (Kind == 3) {
+            // Slabs that all cross y = 0 and z = 0, left and right of x = 0 by turns, their
+            // middles spread along y: the points between them lie in the box around many.
+            const float x = (i % 2) ? 1.0f : -2.0f, c = float(i - Count / 2) * 3;
+            room->FMin = {x, c - 1000, -1};
+            room->FMax = {x + float(R() % 2), c + 1000, 1};
+            room->FHasFaces = true;
+        } else if (pick == 0) {
             // Empty: the zero box and no faces.
         } else if (pick == 1 && !L.FRooms.empty()) {
             const TArxRoom& other = *L.FRooms[R() % L.FRooms.size()];
@@ -115,19 +124,27 @@ TEST(RoomFinder, TheFirstRoomHoldingAPointIsTheScansOnGeneratedRooms) {
         {"one room", 1, 2},
         {"edges, huge values and NaN", 120, 2},
         {"many rooms, edges and NaN", 2000, 2},
+        {"crossing slabs", 500, 3},
     };
     for (const Shape& s : shapes)
         for (int level = 0; level < 8; ++level) {
             TArx_Level L;
             makeRooms(L, random, s.rooms, s.kind);
-            const TRoomFinder exact(L.FRooms, TRoomFinder::ExactBox);
-            const TRoomFinder rounded(L.FRooms, TRoomFinder::RoundedBox);
-            for (int q = 0; q < 400; ++q) {
-                const TVector3 p = point(random, L, s.kind);
-                ASSERT_EQ(exact.First(p), scanExact(L, p))
-                    << s.what << " level " << level << " at " << p.x << ", " << p.y << ", " << p.z;
-                ASSERT_EQ(rounded.First(p), scanRounded(L, p))
-                    << s.what << " level " << level << " at " << p.x << ", " << p.y << ", " << p.z;
+            std::vector<TVector3> points;
+            for (int q = 0; q < 400; ++q) points.push_back(point(random, L, s.kind));
+            const std::vector<int32_t> exact =
+                FirstRoomsHolding(L.FRooms, points, TRoomRule::ExactBox);
+            const std::vector<int32_t> rounded =
+                FirstRoomsHolding(L.FRooms, points, TRoomRule::RoundedBox);
+            ASSERT_EQ(exact.size(), points.size());
+            ASSERT_EQ(rounded.size(), points.size());
+            for (size_t q = 0; q < points.size(); ++q) {
+                const TVector3& p = points[q];
+                ASSERT_EQ(exact[q], scanExact(L, p)) << s.what << " level " << level << " at "
+                                                     << p.x << ", " << p.y << ", " << p.z;
+                ASSERT_EQ(rounded[q], scanRounded(L, p)) << s.what << " level " << level
+                                                         << " at " << p.x << ", " << p.y << ", "
+                                                         << p.z;
             }
         }
 }
@@ -161,11 +178,14 @@ TEST(RoomFinder, RepeatedAndNestedBoxesGiveTheLowestRoom) {
         {{NaN, 2, 2}, -1, 4},       // not a number: in no box; to the hundredth, 0
         {{Inf, 0, 0}, -1, -1},
     };
-    const TRoomFinder exact(L.FRooms, TRoomFinder::ExactBox);
-    const TRoomFinder rounded(L.FRooms, TRoomFinder::RoundedBox);
-    for (const Case& c : cases) {
-        EXPECT_EQ(exact.First(c.p), c.exact) << c.p.x << ", " << c.p.y << ", " << c.p.z;
-        EXPECT_EQ(rounded.First(c.p), c.rounded) << c.p.x << ", " << c.p.y << ", " << c.p.z;
+    std::vector<TVector3> points;
+    for (const Case& c : cases) points.push_back(c.p);
+    const std::vector<int32_t> exact = FirstRoomsHolding(L.FRooms, points, TRoomRule::ExactBox);
+    const std::vector<int32_t> rounded = FirstRoomsHolding(L.FRooms, points, TRoomRule::RoundedBox);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(exact[i], c.exact) << c.p.x << ", " << c.p.y << ", " << c.p.z;
+        EXPECT_EQ(rounded[i], c.rounded) << c.p.x << ", " << c.p.y << ", " << c.p.z;
         EXPECT_EQ(scanExact(L, c.p), c.exact) << c.p.x; // the table is the scan's
         EXPECT_EQ(scanRounded(L, c.p), c.rounded) << c.p.x;
     }

@@ -561,3 +561,26 @@ TLevelFixture PortalsLevel(int32_t Portals) {
                      LevelPortal({4, 0, 1}, {4, 0, 2}, {4, -2, 2}, {4, -2, 1}, 0, 1));
     return L;
 }
+
+TLevelFixture SlabRoomsLevel(int32_t Objects, int32_t Rooms) {
+    TLevelFixture L;
+    L.RoomCount = Rooms - 1;
+    L.RoomDistances = false;
+    L.Textures = {{1, "GRAPH\\BENCH\\TEX0.bmp"}};
+    L.Cells.resize(1);
+    L.Cells[0].Polys.reserve(size_t(Rooms));
+    for (int32_t r = 0; r < Rooms; ++r) {
+        const float x = (r % 2) ? 1.0f : -2.0f, c = float(r - Rooms / 2) * 30;
+        L.Cells[0].Polys.push_back(LevelTriangle({x, c - 1e6f, -1}, {x + 1, c + 1e6f, 1},
+                                                 {x, c, 1}, 1, int16_t(r)));
+    }
+    L.Objects.resize(size_t(Objects));
+    for (int32_t i = 0; i < Objects; ++i) {
+        TLevelObject& o = L.Objects[size_t(i)];
+        o.Name = "C:\\ARX\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\MARKER\\MARKER.TEO";
+        o.Position[1] = float(i % 1000) * 0.128f;
+        o.Position[2] = 0.9f * 128;
+        o.Identifier = i;
+    }
+    return L;
+}

@@ -141,3 +141,7 @@ inline constexpr const char* ScriptedObjectScript = "ON INIT {\r\n  ACCEPT\r\n}\
 TLevelFixture FacedRoomsLevel(int32_t Objects, int32_t Rooms);
 // Two rooms of one floor quad each, joined by Portals portals in one doorway.
 TLevelFixture PortalsLevel(int32_t Portals);
+// Rooms rooms of one face each whose boxes are slabs crossing y = 0 and z = 0, left and right
+// of x = 0 by turns, their middles spread along y; and Objects scripted objects (as in
+// ScriptedObjectsLevel) on the line x = 0 between them, in no room.
+TLevelFixture SlabRoomsLevel(int32_t Objects, int32_t Rooms);
