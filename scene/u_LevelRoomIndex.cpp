@@ -149,20 +149,28 @@ private:
     std::vector<TNode> FNodes;
 };
 
-// Result[i] := the first of Boxes (in their order, with their room numbers) that holds point
-// i of Points; Slots names each point's entry in Result.
-template <class T>
-void placeInOrder(std::vector<std::array<T, 3>> Points, const std::vector<uint32_t>& Slots,
-                  const std::vector<std::pair<TBox<T>, int32_t>>& Boxes,
-                  std::vector<int32_t>& Result) {
-    TPointTree<T> tree(std::move(Points));
-    std::unordered_set<TBox<T>, TBoxHash<T>, TBoxEqual<T>> seen;
-    for (const auto& [box, room] : Boxes) {
-        if (tree.Empty()) return;
-        if (!seen.insert(box).second) continue;
-        tree.Take(box, [&](uint32_t k) { Result[Slots[k]] = room; });
+// The rooms' boxes in room order, each with its room's number; a box equal to an earlier
+// one is left out (a level may hold a million empty rooms, all of one box).
+template <class T> class TRoomBoxes {
+public:
+    void Add(const TBox<T>& B, int32_t Room) {
+        if (FSeen.insert(B).second) FBoxes.push_back({B, Room});
     }
-}
+    // Result[Slots[i]] := the room of the first box that holds point i of Points.
+    void Place(std::vector<std::array<T, 3>> Points, const std::vector<uint32_t>& Slots,
+               std::vector<int32_t>& Result) {
+        FSeen = {};
+        TPointTree<T> tree(std::move(Points));
+        for (const auto& [box, room] : FBoxes) {
+            if (tree.Empty()) return;
+            tree.Take(box, [&](uint32_t k) { Result[Slots[k]] = room; });
+        }
+    }
+
+private:
+    std::vector<std::pair<TBox<T>, int32_t>> FBoxes;
+    std::unordered_set<TBox<T>, TBoxHash<T>, TBoxEqual<T>> FSeen;
+};
 
 } // namespace
 
@@ -181,15 +189,15 @@ std::vector<int32_t> FirstRoomsHolding(const std::vector<std::unique_ptr<TArxRoo
                 points.push_back({Points[i].x, Points[i].y, Points[i].z});
                 slots.push_back(uint32_t(i));
             }
-        std::vector<std::pair<TBox<float>, int32_t>> boxes;
+        TRoomBoxes<float> boxes;
         for (size_t r = 0; r < Rooms.size(); ++r) {
             const TArxRoom& room = *Rooms[r];
             if (nan(room.FMin) || nan(room.FMax)) continue;
-            boxes.push_back({{{room.FMin.x, room.FMin.y, room.FMin.z},
-                              {room.FMax.x, room.FMax.y, room.FMax.z}},
-                             int32_t(r)});
+            boxes.Add({{room.FMin.x, room.FMin.y, room.FMin.z},
+                       {room.FMax.x, room.FMax.y, room.FMax.z}},
+                      int32_t(r));
         }
-        placeInOrder(std::move(points), slots, boxes, result);
+        boxes.Place(std::move(points), slots, result);
     } else {
         std::vector<std::array<int32_t, 3>> points;
         for (size_t i = 0; i < Points.size(); ++i) {
@@ -197,16 +205,15 @@ std::vector<int32_t> FirstRoomsHolding(const std::vector<std::unique_ptr<TArxRoo
                 {hundredths(Points[i].x), hundredths(Points[i].y), hundredths(Points[i].z)});
             slots.push_back(uint32_t(i));
         }
-        std::vector<std::pair<TBox<int32_t>, int32_t>> boxes;
+        TRoomBoxes<int32_t> boxes;
         for (size_t r = 0; r < Rooms.size(); ++r) {
             const TArxRoom& room = *Rooms[r];
             if (!room.FHasFaces) continue;
-            boxes.push_back(
-                {{{hundredths(room.FMin.x), hundredths(room.FMin.y), hundredths(room.FMin.z)},
-                  {hundredths(room.FMax.x), hundredths(room.FMax.y), hundredths(room.FMax.z)}},
-                 int32_t(r)});
+            boxes.Add({{hundredths(room.FMin.x), hundredths(room.FMin.y), hundredths(room.FMin.z)},
+                       {hundredths(room.FMax.x), hundredths(room.FMax.y), hundredths(room.FMax.z)}},
+                      int32_t(r));
         }
-        placeInOrder(std::move(points), slots, boxes, result);
+        boxes.Place(std::move(points), slots, result);
     }
     return result;
 }
