@@ -74,19 +74,12 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected, si
     if (left <= 0) return;
     // Decoded straight into the body's own bytes when its size is known, so the output is
     // written once; a body longer than expected is exploded again the usual way.
-    const size_t expected = std::min(
-        StopAfter, size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left)))));
+    const size_t expected =
+        std::min(StopAfter, size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left)))));
     const size_t window = expected + ExplodeSlack;
     Body.SetSizeForOverwrite(int64_t(window));
-    // A large body's fresh pages are faulted in on a few threads first: the explode writes
-    // on one, and the system's work for a new page (clearing it, finding a large one) can
-    // cost more than the decoding.
-    constexpr size_t chunk = size_t(4) << 20;
-    if (window >= 4 * chunk)
-        ParallelFor(window / chunk, [&Body](size_t c) {
-            uint8_t* p = Body.Memory() + c * chunk;
-            for (size_t at = 0; at < chunk; at += 4096) p[at] = 0;
-        });
+    // The window is not touched before the explode writes it: a header may claim far more
+    // than its bytes give, and pages the explode never reaches then cost nothing.
     PKCmp::Core::TMemorySource in{Source.Memory() + start, size_t(left)};
     struct TOut {
         const uint8_t* Window;
