@@ -1,7 +1,10 @@
 // A generated level of 200,000 faces in 1,000 rooms with 2,000 portals and 300 textures (30
 // of them present): loading it against its explode alone, the memory it keeps against its
 // compiled arrays, portal visibility from 100 camera positions, and drawing it at 1024 x 768
-// from inside a room, culled and with every room.
+// from inside a room, culled and with every room. And hostile shapes (objects by the
+// thousand beside rooms by the million, objects outside every faced room, a million portals,
+// 100,000 scripted objects, objects between rooms whose boxes cross), each in files of under 3 MB: load and first view in wall time,
+// and the peak against the files' exploded bytes.
 #include "archive/PKCmp.h"
 #include "archive/u_Pak.h"
 #include "archive/u_PakRead.h"
@@ -11,11 +14,15 @@
 #include "scene/u_OglState.h"
 #include "scene/u_OglView.h"
 #include "scene/u_Texture.h"
+#include "script/u_ScriptLevel.h"
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/LevelFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <QGuiApplication>
 #include <QOpenGLFramebufferObject>
@@ -77,10 +84,11 @@ TBenchLevel& benchLevel(bool WithDistances = true) {
 
 struct TStreams {
     TMemoryStream Dlf, Llf, Fts;
-    explicit TStreams(const TBenchLevel& L) {
-        Dlf.WriteString(L.Dlf);
-        Llf.WriteString(L.Llf);
-        Fts.WriteString(L.Fts);
+    explicit TStreams(const TBenchLevel& L) : TStreams(L.Dlf, L.Llf, L.Fts) {}
+    TStreams(const std::string& D, const std::string& L, const std::string& F) {
+        Dlf.WriteString(D);
+        Llf.WriteString(L);
+        Fts.WriteString(F);
         Dlf.SetPosition(0), Llf.SetPosition(0), Fts.SetPosition(0);
     }
 };
@@ -267,6 +275,106 @@ void BM_DrawAllRooms(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCulled)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DrawAllRooms)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Hostile shapes, each in three files of under 3 MB: the load and the first view in wall
+// time, and the most bytes held at once against the files' exploded bytes.
+struct TShape {
+    std::string Dlf, Llf, Fts;
+    size_t Exploded = 0;
+};
+
+TShape shape(int Which) {
+    TLevelFixture f;
+    switch (Which) {
+    case 0:
+        f = ScriptedObjectsLevel(1000, 1000000);
+        break;
+    case 1:
+        f = ScriptedObjectsLevel(10000, 100000);
+        break;
+    case 2:
+        f = FacedRoomsLevel(100000, 32768);
+        break;
+    case 3:
+        f = FacedRoomsLevel(10000, 32768);
+        break;
+    case 4:
+        f = PortalsLevel(1000000);
+        break;
+    case 5:
+        f = ScriptedObjectsLevel(100000, 1);
+        break;
+    default:
+        f = SlabRoomsLevel(100000, 32768);
+        break;
+    }
+    TShape s;
+    s.Dlf = BuildDlf(f);
+    s.Llf = BuildLlf(f);
+    s.Fts = BuildFts(f);
+    s.Exploded = BuildDlfBody(f).size() + BuildLlfBody(f).size() + BuildFtsBody(f).size();
+    return s;
+}
+
+const char* const ShapeNames[] = {
+    "1000 scripted objects, 1000000 empty rooms", "10000 scripted objects, 100000 empty rooms",
+    "100000 objects outside 32768 faced rooms",   "10000 objects outside 32768 faced rooms",
+    "1000000 portals between two rooms",          "100000 scripted objects",
+    "100000 scripted objects between 32768 crossing slab rooms",
+};
+
+void BM_HostileLevel(benchmark::State& state) {
+    const int which = int(state.range(0));
+    state.SetLabel(ShapeNames[which]);
+    const TShape s = shape(which);
+    TTempDir game;
+    game.Write(ScriptedObjectScriptPath, ScriptedObjectScript);
+    PathIndex.Reset();
+    TArxTree tree;
+    LoadPaks(game.Dir(), tree, {});
+    ArxDir = game.Dir();
+    TexProvider.FTree = &tree;
+    MakeGLCurrent();
+    TScriptLevelObjects maker;
+    double loadS = 0, viewS = 0, peak = 0, objects = 0;
+    for (auto _ : state) {
+        // Timed first, as the program meets it (the allocation watch's counting would slow
+        // the threads down), then once more watched for the peak.
+        for (const bool watched : {false, true}) {
+            TStreams streams(s.Dlf, s.Llf, s.Fts);
+            TexProvider.Clear();
+            TCamera camera;
+            InitCamera(camera, 1024, 768);
+            std::unique_ptr<TAllocationWatch> watch;
+            if (watched) watch = std::make_unique<TAllocationWatch>();
+            TArx_Level level;
+            level.FObjectMaker = &maker;
+            const auto t0 = std::chrono::steady_clock::now();
+            LoadArxLevel(streams.Dlf, streams.Llf, streams.Fts, level, tree);
+            const auto t1 = std::chrono::steady_clock::now();
+            AimFirstView(camera, level);
+            const auto t2 = std::chrono::steady_clock::now();
+            if (watched) {
+                peak = double(watch->Peak());
+                continue;
+            }
+            loadS = std::chrono::duration<double>(t1 - t0).count();
+            viewS = std::chrono::duration<double>(t2 - t1).count();
+            objects = double(level.FObjects.size());
+        }
+    }
+    state.counters["load_s"] = loadS;
+    state.counters["first_view_s"] = viewS;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["exploded_MB"] = double(s.Exploded) / 1e6;
+    state.counters["peak_per_exploded"] = peak / double(s.Exploded);
+    state.counters["files_MB"] = double(s.Dlf.size() + s.Llf.size() + s.Fts.size()) / 1e6;
+    state.counters["level_objects"] = objects;
+    TexProvider.FTree = nullptr;
+    PathIndex.Reset();
+    ArxDir.clear();
+}
+BENCHMARK(BM_HostileLevel)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -9,6 +9,25 @@
 #include <cstdint>
 #include <cstring>
 
+// The first view of what was read, and stand-in objects at the corners of the first rooms
+// and at the scene position placed in rooms, as a load places its objects.
+inline void AimAndPlace(TArx_Level& L) {
+    TCamera camera;
+    InitCamera(camera, 4, 3);
+    AimFirstView(camera, L);
+    std::vector<TVector3> spots{L.FSceneHeader.ScenePosition};
+    for (size_t r = 0; r < L.FRooms.size() && r < 32; ++r) {
+        spots.push_back(L.FRooms[r]->FMin);
+        spots.push_back(L.FRooms[r]->FMax);
+    }
+    for (const TVector3& p : spots) {
+        auto o = std::make_unique<TScriptObjBase>();
+        o->FPosition = p;
+        L.FObjects.emplace_back("SPOT", std::move(o));
+    }
+    PlaceObjectsInRooms(L);
+}
+
 inline void BuildAndWalk(TArx_Level& L) {
     BuildRooms(L);
     for (auto& r : L.FRooms) r->Compile();
@@ -20,6 +39,7 @@ inline void BuildAndWalk(TArx_Level& L) {
     Camera->UpdateFrustum();
     L.ComputeVisibility();
     L.SortVisibleObjects();
+    AimAndPlace(L);
 }
 
 // One run of a level reader: byte 0 even, ReadWhole(Stream, Level) on the rest as a whole

@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             // Object names and positions as the loader takes them.
             for (const TArx_DLF_Object& o : L.FDlfObjects)
                 (void)LevelObjectNames(FieldName(o.Name, sizeof o.Name), o.Identifier);
+            // The first view aims at the objects (a level without rooms keeps the first aim).
+            AimAndPlace(L);
         });
     return 0;
 }

@@ -38,22 +38,24 @@ void TArx_Level::Clear() {
     objects.reserve(FObjects.size());
     for (auto& o : FObjects) objects.push_back(o.second.get());
     DetachAllOf(objects);
-    FObjects.clear();
-    FRooms.clear();
-    FPortals.clear();
-    FDlfScenes = {};
-    FDlfObjects = {};
-    FDlfFogs = {};
-    FDlfNodes = {};
-    FDlfPaths = {};
-    FLights = {};
-    FVertexColors = {};
-    FTextures = {};
-    FCells = {};
-    FFtsBody = {};
-    FAnchors = {};
-    FPortalRecords = {};
-    FRoomRecords = {};
+    // The memory goes with the records: a level of a million portals or objects leaves
+    // nothing held behind it.
+    ReleaseAll(FObjects);
+    ReleaseAll(FRooms);
+    ReleaseAll(FPortals);
+    ReleaseAll(FDlfScenes);
+    ReleaseAll(FDlfObjects);
+    ReleaseAll(FDlfFogs);
+    ReleaseAll(FDlfNodes);
+    ReleaseAll(FDlfPaths);
+    ReleaseAll(FLights);
+    ReleaseAll(FVertexColors);
+    ReleaseAll(FTextures);
+    ReleaseAll(FCells);
+    ReleaseAll(FFtsBody);
+    ReleaseAll(FAnchors);
+    ReleaseAll(FPortalRecords);
+    ReleaseAll(FRoomRecords);
 }
 
 TScriptObjBase* TArx_Level::FindObject(const std::string& Name) const {

@@ -179,6 +179,11 @@ static_assert(sizeof(TArx_Room_Record) == 32);
 // An array that its reader fills whole: sized without zeroing first.
 template <class T> using TFilledArray = std::vector<T, TDefaultInitAllocator<T>>;
 
+// Empties a container and gives its memory back (assigning {} to a vector keeps it).
+template <class T> void ReleaseAll(T& Container) {
+    Container = T();
+}
+
 // Records with the lists that follow them in the file.
 struct TArx_Path : TArx_Path_Record {
     std::vector<TArx_Pathway> Pathways;
@@ -383,6 +388,15 @@ bool InBoxRounded(const TVector3& P, const TVector3& Min, const TVector3& Max);
 // whose box holds P (to the hundredth).
 bool StartsVisibility(const TArxRoom& Room, const TVector3& P);
 
+// For each of Points, the number of the first room, in room order, whose box holds it (-1
+// for none): ExactBox with the loader's test (min <= coordinate <= max on each axis, over
+// every room, a room without faces keeping its zero box), RoundedBox with
+// StartsVisibility's (rooms with faces, to the hundredth). The cost grows with the rooms plus
+// the points, not their product, however the boxes lie.
+enum class TRoomRule { ExactBox, RoundedBox };
+std::vector<int32_t> FirstRoomsHolding(const std::vector<std::unique_ptr<TArxRoom>>& Rooms,
+                                       std::span<const TVector3> Points, TRoomRule Rule);
+
 // The steps of the visibility pass. ClipRaysToPortal cuts the six rays W + t R with the
 // portal's plane: H receives the hits (flag 1 in F) ahead of the misses, cut and sorted, and
 // the result is the number of hits. PointsTouchPortal: a hit lies in the portal's box, or a
@@ -468,7 +482,7 @@ public:
     TArx_Cells FCells;    // [x][z]
     TByteBuffer FFtsBody; // the exploded FTS body, which holds the cells and room records
     std::vector<TArx_Anchor_Data> FAnchors;
-    std::vector<TArx_Portal> FPortalRecords;
+    std::span<const TArx_Portal> FPortalRecords; // where FFtsBody holds them
     std::vector<TArx_Room> FRoomRecords;
     bool FLoaded = false;
     // Instance name -> owned script object, in DLF order.
@@ -540,6 +554,10 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected,
 // from the FTS records read (the FTS part of the load after its reading); CompileEach
 // compiles every room right after its faces are made.
 void BuildRooms(TArx_Level& Level, bool CompileEach = false);
+
+// Appends each level object, in FObjects order, to the object list of the first room whose
+// box holds its position (TRoomRule::ExactBox); an object in no room's box is in none.
+void PlaceObjectsInRooms(TArx_Level& Level);
 
 // The level object's names from a DLF object name.
 struct TLevelObjectNames {

@@ -21,6 +21,8 @@ namespace {
 
 constexpr size_t DlfBodyPresize = 340324;
 constexpr size_t LlfPresize = 1256868;
+// What ExplodeBody's window holds beyond the body it expects.
+constexpr size_t ExplodeSlack = 4096 + 1024 + 64;
 
 [[noreturn]] void doesNotFit(const char* What) {
     throw EFormatError(std::string("Level file does not fit its counts: ") + What);
@@ -72,10 +74,12 @@ void ExplodeBody(TMemoryStream& Source, TMemoryStream& Body, size_t Expected, si
     if (left <= 0) return;
     // Decoded straight into the body's own bytes when its size is known, so the output is
     // written once; a body longer than expected is exploded again the usual way.
-    const size_t expected = std::min(
-        StopAfter, size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left)))));
-    const size_t window = expected + 4096 + 1024 + 64;
+    const size_t expected =
+        std::min(StopAfter, size_t(std::min<uint64_t>(Expected, MaxExplodedSize(uint64_t(left)))));
+    const size_t window = expected + ExplodeSlack;
     Body.SetSizeForOverwrite(int64_t(window));
+    // The window is not touched before the explode writes it: a header may claim far more
+    // than its bytes give, and pages the explode never reaches then cost nothing.
     PKCmp::Core::TMemorySource in{Source.Memory() + start, size_t(left)};
     struct TOut {
         const uint8_t* Window;
@@ -207,7 +211,11 @@ bool ReadFtsBody(TByteBuffer&& Body, TArx_Level& L) {
         if (a.LinkCount() != 0) readArray(r, a.LinkCount(), a.Links, "FTS anchor links");
     }
     if (h.RoomCount <= 0) return true;
-    readArray(r, h.PortalCount, L.FPortalRecords, "FTS portals");
+    // The portal records stay in the body, which the level keeps.
+    if (h.PortalCount < 0 || uint64_t(h.PortalCount) > r.Remaining() / sizeof(TArx_Portal))
+        doesNotFit("FTS portals");
+    L.FPortalRecords = {reinterpret_cast<const TArx_Portal*>(r.Here()), size_t(h.PortalCount)};
+    r.Skip(size_t(h.PortalCount) * sizeof(TArx_Portal));
     // Each room record is followed by its portal indices and its polygon references, both
     // by their own counts (rooms without portals store their references too). Records that
     // do not fit are left out.
@@ -272,12 +280,14 @@ void ReadFts(TMemoryStream& Fts, TArx_Level& L) {
                 if (ReadFtsBody(std::move(body.Bytes()), L)) return;
             } catch (const EFormatError&) {
             }
-            L.FTextures.clear();
-            L.FCells.clear();
-            L.FFtsBody.clear();
-            L.FAnchors.clear();
-            L.FPortalRecords.clear();
-            L.FRoomRecords.clear();
+            // What the prefix gave is let go before the whole body is exploded.
+            ReleaseAll(L.FTextures);
+            ReleaseAll(L.FCells);
+            ReleaseAll(L.FAnchors);
+            ReleaseAll(L.FPortalRecords);
+            ReleaseAll(L.FRoomRecords);
+            ReleaseAll(L.FFtsBody);
+            ReleaseAll(body.Bytes());
         }
     }
     Fts.SetPosition(start);
@@ -395,22 +405,33 @@ void BuildRooms(TArx_Level& L, bool CompileEach) {
     });
 
     if (roomCount <= 0) return;
-    L.FPortals.reserve(L.FPortalRecords.size());
-    for (const TArx_Portal& rec : L.FPortalRecords) {
-        auto portal = std::make_unique<TArxPortal>();
-        for (int i = 0; i < 4; ++i) {
-            portal->FCorners[i] = rec.Vertices[i].Position;
-            scale(portal->FCorners[i]);
-        }
-        portal->ComputePlane();
-        for (int32_t room : {rec.Room1, rec.Room2})
-            if (room >= 0 && room <= roomCount) {
-                TArxRoom* r = L.FRooms[size_t(room)].get();
-                portal->FRooms.push_back(r);
-                r->FPortals.push_back(portal.get());
+    // The portals are made in blocks on a few threads, each naming its rooms; then each
+    // room's list, sized first, names its portals in portal order.
+    auto joins = [roomCount](int32_t Room) { return Room >= 0 && Room <= roomCount; };
+    const size_t portals = L.FPortalRecords.size();
+    constexpr size_t block = 4096;
+    L.FPortals.resize(portals);
+    ParallelFor((portals + block - 1) / block, [&](size_t b) {
+        for (size_t k = b * block; k < std::min(portals, (b + 1) * block); ++k) {
+            const TArx_Portal& rec = L.FPortalRecords[k];
+            auto portal = std::make_unique<TArxPortal>();
+            for (int i = 0; i < 4; ++i) {
+                portal->FCorners[i] = rec.Vertices[i].Position;
+                scale(portal->FCorners[i]);
             }
-        L.FPortals.push_back(std::move(portal));
-    }
+            portal->ComputePlane();
+            for (int32_t room : {rec.Room1, rec.Room2})
+                if (joins(room)) portal->FRooms.push_back(L.FRooms[size_t(room)].get());
+            L.FPortals[k] = std::move(portal);
+        }
+    });
+    std::vector<uint32_t> touching(L.FRooms.size(), 0);
+    for (const TArx_Portal& rec : L.FPortalRecords)
+        for (int32_t room : {rec.Room1, rec.Room2})
+            if (joins(room)) ++touching[size_t(room)];
+    for (size_t r = 0; r < touching.size(); ++r) L.FRooms[r]->FPortals.reserve(touching[r]);
+    for (size_t k = 0; k < portals; ++k)
+        for (TArxRoom* r : L.FPortals[k]->FRooms) r->FPortals.push_back(L.FPortals[k].get());
 }
 
 TLevelObjectNames LevelObjectNames(const std::string& ObjectName, int32_t Identifier) {
@@ -461,6 +482,10 @@ void makeObjects(TArx_Level& L, TArxTree& Tree) {
         std::unique_ptr<TScriptObjBase> obj =
             L.FObjectMaker->MakeObject(L, int32_t(i), n.Instance, node, Tree);
         if (!obj) continue;
+        // A model's batch list is pre-sized when it is made; a level may hold objects by the
+        // hundred thousand, most of them never compiled, so the list grows only as a compile
+        // fills it.
+        if (obj->FObj && obj->FObj->FBatches.empty()) obj->FObj->FBatches.shrink_to_fit();
         obj->FPosition = o.Position;
         obj->FAngles = {o.Angles.x, 270.0f - o.Angles.y, o.Angles.z};
         L.FObjects.emplace_back(n.Instance, std::move(obj));
@@ -500,18 +525,7 @@ void LoadArxLevel(TMemoryStream& Dlf, TMemoryStream& Llf, TMemoryStream& Fts, TA
         // set-up does looks at the rooms.
         BuildRooms(L, true);
         makeObjects(L, Tree);
-        // Each object stands in the first room whose box holds it.
-        for (auto& o : L.FObjects)
-            for (auto& room : L.FRooms)
-                if (o.second->FPosition.x >= room->FMin.x &&
-                    o.second->FPosition.x <= room->FMax.x &&
-                    o.second->FPosition.y >= room->FMin.y &&
-                    o.second->FPosition.y <= room->FMax.y &&
-                    o.second->FPosition.z >= room->FMin.z &&
-                    o.second->FPosition.z <= room->FMax.z) {
-                    room->FObjects.push_back(o.second.get());
-                    break;
-                }
+        PlaceObjectsInRooms(L);
     } catch (...) {
         L.Clear(); // no part of a failed load is kept
         throw;

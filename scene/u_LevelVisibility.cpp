@@ -195,23 +195,41 @@ void AimFirstView(TCamera& C, const TArx_Level& L) {
         TCamera& Camera;
         ~TChanged() { Camera.FDirty = true; }
     } changed{C};
-    std::vector<const TArxRoom*> faced;
+    const TArxRoom* firstFaced = nullptr;
     for (const auto& r : L.FRooms)
-        if (r->FHasFaces) faced.push_back(r.get());
-    auto aim = [&C, &faced](const TVector3& T) {
+        if (r->FHasFaces) {
+            firstFaced = r.get();
+            break;
+        }
+    auto aim = [&C](const TVector3& T) {
         C.LookAt({T.x, T.y, T.z - 1}, T, {0, -1, 0});
         C.UpdateFrustum();
-        for (const TArxRoom* r : faced)
-            if (StartsVisibility(*r, C.FNearCenter)) return true;
-        return false;
     };
     const bool objects = L.FDlfHeader.ObjectCount() != 0 && !L.FDlfObjects.empty();
-    const TVector3 first = objects ? L.FDlfObjects[0].Position : L.FSceneHeader.ScenePosition;
-    if (aim(first) || faced.empty()) return;
+    std::vector<TVector3> targets{objects ? L.FDlfObjects[0].Position
+                                          : L.FSceneHeader.ScenePosition};
+    if (!firstFaced) { // no room can be seen: the first aim stays
+        aim(targets[0]);
+        return;
+    }
     for (size_t i = 1; objects && i < L.FDlfObjects.size(); ++i)
-        if (aim(L.FDlfObjects[i].Position)) return;
+        targets.push_back(L.FDlfObjects[i].Position);
+    // Where each aim puts the near plane's centre, then the first aim whose centre lies in a
+    // room with faces.
+    std::vector<TVector3> centres;
+    centres.reserve(targets.size());
+    for (const TVector3& t : targets) {
+        aim(t);
+        centres.push_back(C.FNearCenter);
+    }
+    const std::vector<int32_t> rooms = FirstRoomsHolding(L.FRooms, centres, TRoomRule::RoundedBox);
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (rooms[i] >= 0) {
+            aim(targets[i]);
+            return;
+        }
     TVector3 centre;
-    VecMiddle(faced[0]->FMin, faced[0]->FMax, centre);
+    VecMiddle(firstFaced->FMin, firstFaced->FMax, centre);
     const TVector3 eye{centre.x, centre.y, centre.z - C.FNear};
     C.LookAt(eye, {eye.x, eye.y, eye.z + 1}, {0, -1, 0});
     C.UpdateFrustum();

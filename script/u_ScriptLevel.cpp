@@ -5,11 +5,34 @@
 void TScriptLevelObjects::BeginLoad() {
     FScriptCache = std::make_unique<TScriptCache>();
     FModelCache = std::make_unique<TModelCache>();
+    if (FReadCache) return; // a load within a load keeps the outer one's
+    FReadCache = std::make_shared<TReadCache>();
+    FReadCache->Previous = ScriptNodeReader;
+    ScriptNodeReader = [cache = FReadCache](TMemoryStream& Dest, TTreeNode* Node) {
+        // Only a read into an empty stream is remembered (the loader's own reads are).
+        if (Dest.Size() != 0) return cache->Previous(Dest, Node);
+        const auto hit = cache->Reads.find(Node);
+        if (hit != cache->Reads.end()) {
+            Dest.WriteString(hit->second.Bytes);
+            Dest.SetPosition(hit->second.Position);
+            return;
+        }
+        cache->Previous(Dest, Node);
+        if (!cache->ReadOnce.insert(Node).second)
+            cache->Reads.emplace(
+                Node, TReadCache::TRead{std::string(reinterpret_cast<const char*>(Dest.Memory()),
+                                                    size_t(Dest.Size())),
+                                        Dest.Position()});
+    };
 }
 
 void TScriptLevelObjects::EndLoad() {
     FScriptCache.reset();
     FModelCache.reset();
+    if (FReadCache) {
+        ScriptNodeReader = FReadCache->Previous;
+        FReadCache.reset();
+    }
 }
 
 std::unique_ptr<TScriptObjBase> TScriptLevelObjects::MakeObject(TArx_Level& Level, int32_t Index,

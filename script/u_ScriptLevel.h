@@ -8,6 +8,9 @@
 #include "script/u_Script.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 class TScriptLevelObjects : public TLevelObjectMaker {
 public:
@@ -23,6 +26,21 @@ public:
     // files read during the load, shared by its objects.
     std::unique_ptr<TScriptCache> FScriptCache;
     std::unique_ptr<TModelCache> FModelCache;
+
+private:
+    // During a load the script reader keeps the bytes of every script read a second time,
+    // so objects of one class read their script once however many they are; the reader of
+    // before the load is put back when it ends.
+    struct TReadCache {
+        TNodeReader Previous;
+        std::unordered_set<const TTreeNode*> ReadOnce;
+        struct TRead {
+            std::string Bytes;
+            int64_t Position; // where the read left the stream
+        };
+        std::unordered_map<const TTreeNode*, TRead> Reads;
+    };
+    std::shared_ptr<TReadCache> FReadCache;
 };
 
 // The script of a level object from its node: its names, path and lines.

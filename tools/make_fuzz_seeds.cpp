@@ -179,6 +179,14 @@ void levelSeeds(const std::filesystem::path& dir) {
     // in one row (each about 186 KB imploded, 32 MB exploded).
     put(dir / "fts", "rooms", std::string(1, '\0') + BuildFts(EmptyRoomsLevel(1000000)));
     put(dir / "fts", "grid", std::string(1, '\0') + BuildFts(EmptyGridLevel(4000000, 1)));
+    // The shapes of many objects, rooms and portals, scaled down: rooms of one face each
+    // (apart, and crossing), portals by the ten thousand between two rooms, objects by the
+    // ten thousand (of one class, and outside every room).
+    put(dir / "fts", "faced", std::string(1, '\0') + BuildFts(FacedRoomsLevel(0, 4096)));
+    put(dir / "fts", "portals", std::string(1, '\0') + BuildFts(PortalsLevel(20000)));
+    put(dir / "fts", "slabs", std::string(1, '\0') + BuildFts(SlabRoomsLevel(0, 4096)));
+    put(dir / "dlf", "objects", std::string(1, '\0') + BuildDlf(ScriptedObjectsLevel(10000, 1)));
+    put(dir / "dlf", "outside", std::string(1, '\0') + BuildDlf(FacedRoomsLevel(10000, 1)));
 }
 
 int main(int argc, char** argv) {

@@ -2,6 +2,7 @@
 // files (short, cut and hostile data, missing colours and textures, level objects).
 #include "archive/PKCmp.h"
 #include "archive/u_Pak.h"
+#include "archive/u_PakRead.h"
 #include "scene/u_Camera.h"
 #include "scene/u_Level.h"
 #include "script/u_ScriptLevel.h"
@@ -18,6 +19,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's allocator keeps its own count (malloc's stays empty).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -520,6 +527,9 @@ TEST(LevelReading, ShortCutAndHostileFilesLeaveNoLevel) {
         {"FTS anchor count huge", dlf, llf, ftsWith(20, 0x01000000)},
         {"FTS portal count huge", dlf, llf, ftsWith(48, 0x00100000)},
         {"FTS room count huge", dlf, llf, ftsWith(52, 0x7FFFFFFF)},
+        // One room record more than the body's bytes after its header could hold.
+        {"FTS room count just past its bytes", dlf, llf,
+         ftsWith(52, int32_t((BuildFtsBody(good).size() - 56) / 32))},
         {"FTS room count negative", dlf, llf, ftsWith(52, -2)},
         {"FTS polygon count huge", dlf, llf, ftsWith(56 + 5 * 264, 0x00FFFFFF)},
         {"FTS polygon count negative", dlf, llf, ftsWith(56 + 5 * 264, -1)},
@@ -964,4 +974,142 @@ TEST(LevelObjects, VisibleObjectsDrawnHostsAndCarriersFirst) {
     carrier->FObj->FAttachments.clear();
     guest->FObj->FAttached = carried->FObj->FAttached = false;
     guest->FObj->FHostScript = carried->FObj->FHostScript = nullptr;
+}
+
+namespace {
+
+// A game folder holding the one class script of ScriptedObjectsLevel's objects.
+struct TMarkerGame {
+    TTempDir Game;
+    TArxTree Tree;
+    TMarkerGame() {
+        Game.Write(ScriptedObjectScriptPath, ScriptedObjectScript);
+        PathIndex.Reset();
+        LoadPaks(Game.Dir(), Tree, {});
+        ArxDir = Game.Dir();
+    }
+    ~TMarkerGame() {
+        PathIndex.Reset();
+        ArxDir.clear();
+    }
+};
+
+} // namespace
+
+TEST(LevelObjects, ManyScriptedObjectsCostAtMostEightTimesTheirFilesExplodedBytes) {
+    // Objects that never get a model hold no room for its batches.
+    TMarkerGame game;
+    const TLevelFixture f = ScriptedObjectsLevel(3000, 1);
+    const size_t exploded = BuildDlfBody(f).size() + BuildLlfBody(f).size() + BuildFtsBody(f).size();
+    TStreams s(f);
+    TScriptLevelObjects maker;
+    TArx_Level level;
+    level.FObjectMaker = &maker;
+    size_t peak;
+    {
+        TAllocationWatch watch;
+        LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, game.Tree);
+        peak = watch.Peak();
+    }
+    ASSERT_TRUE(level.FLoaded);
+    ASSERT_EQ(level.FObjects.size(), 3000u);
+    EXPECT_LE(peak, 8 * exploded) << peak << " bytes for " << exploded << " exploded";
+}
+
+TEST(LevelObjects, ObjectsOfOneClassReadTheirScriptOnceALoad) {
+    TMarkerGame game;
+    int reads = 0;
+    const TNodeReader before = ScriptNodeReader;
+    ScriptNodeReader = [&reads](TMemoryStream& Dest, TTreeNode* Node) {
+        ++reads;
+        LoadNodeData(Dest, Node);
+    };
+    const TLevelFixture f = ScriptedObjectsLevel(50, 1);
+    TScriptLevelObjects maker;
+    TArx_Level level;
+    level.FObjectMaker = &maker;
+    load(f, level, game.Tree);
+    ASSERT_TRUE(level.FLoaded);
+    ASSERT_EQ(level.FObjects.size(), 50u);
+    // Read once, and once more to be remembered; every object has the script's lines.
+    EXPECT_EQ(reads, 2);
+    for (const auto& o : level.FObjects) {
+        std::vector<std::string> lines;
+        static_cast<TScriptObj&>(*o.second).GetOwnLines(lines);
+        EXPECT_EQ(lines, (std::vector<std::string>{"ON INIT {", "  ACCEPT", "}"}));
+    }
+    // After the load the reader is the one of before: each read reads.
+    TTreeNode* node = static_cast<TScriptObj&>(*level.FObjects[0].second).FNode;
+    for (int i = 0; i < 2; ++i) {
+        TMemoryStream s;
+        ScriptNodeReader(s, node);
+        EXPECT_EQ(s.Size(), int64_t(std::strlen(ScriptedObjectScript)));
+    }
+    EXPECT_EQ(reads, 4);
+    ScriptNodeReader = before;
+}
+
+TEST(LevelReading, PortalRecordsStayInTheBodyAndPortalsJoinTheirRoomsInOrder) {
+    // 10,000 portals (more than a block of those made side by side) in one doorway, between
+    // rooms 0 and 1 or the other way round, every seventh from room 1 to itself; the FTS
+    // ends without its room-distance table, so its prefix is read, then the whole.
+    TLevelFixture f = PortalsLevel(10000);
+    for (size_t k = 0; k < f.Portals.size(); ++k) {
+        if (k % 2) std::swap(f.Portals[k].Room1, f.Portals[k].Room2);
+        if (k % 7 == 0) f.Portals[k].Room1 = f.Portals[k].Room2 = 1;
+        f.Portals[k].Corners[0][1] = -float(k % 100); // the records differ
+    }
+    const std::string body = BuildFtsBody(f);
+    TStreams s(BuildDlf(f), BuildLlf(f), BuildFts(f));
+    TArxTree tree;
+    TArx_Level level;
+    size_t peak;
+    {
+        TAllocationWatch watch;
+        LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+        peak = watch.Peak();
+    }
+    ASSERT_TRUE(level.FLoaded);
+    ASSERT_EQ(level.FPortalRecords.size(), 10000u);
+    ASSERT_EQ(level.FPortals.size(), 10000u);
+    // The body once, and the portals made from it (under 200 bytes each).
+    EXPECT_LE(peak, body.size() + 10000 * 200 + (1 << 20)) << peak << " for a body of "
+                                                            << body.size();
+    std::vector<TArxPortal*> want[2];
+    for (size_t k = 0; k < 10000; ++k) {
+        const TArxPortal& p = *level.FPortals[k];
+        const TLevelPortal& rec = f.Portals[k];
+        EXPECT_EQ(level.FPortalRecords[k].Room1, rec.Room1);
+        ASSERT_EQ(p.FRooms.size(), 2u);
+        EXPECT_EQ(p.FRooms[0], level.FRooms[size_t(rec.Room1)].get()) << k;
+        EXPECT_EQ(p.FRooms[1], level.FRooms[size_t(rec.Room2)].get()) << k;
+        EXPECT_FLOAT_EQ(p.FMin.y, std::min(-2.0f, -float(k % 100) / 128)) << k;
+        want[rec.Room1].push_back(level.FPortals[k].get());
+        want[rec.Room2].push_back(level.FPortals[k].get());
+    }
+    EXPECT_TRUE(level.FRooms[0]->FPortals == want[0]);
+    EXPECT_TRUE(level.FRooms[1]->FPortals == want[1]);
+}
+
+TEST(LevelReading, ClearGivesBackWhatTheLevelHeld) {
+    // A body of 3 MB (portal records) and 2 MB of DLF objects: once cleared, the level that
+    // stays (the main window's one) holds none of it.
+    TLevelFixture f = PortalsLevel(8000);
+    f.Objects = ScriptedObjectsLevel(3000, 1).Objects;
+    TStreams s(f);
+    TArxTree tree;
+    auto inUse = [] {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        return int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+        return int64_t(mallinfo2().uordblks + mallinfo2().hblkhd);
+#endif
+    };
+    TArx_Level level;
+    const int64_t before = inUse();
+    LoadArxLevel(s.Dlf, s.Llf, s.Fts, level, tree);
+    ASSERT_TRUE(level.FLoaded);
+    EXPECT_GT(inUse() - before, 4 << 20);
+    level.Clear();
+    EXPECT_LT(inUse() - before, 1 << 20);
 }

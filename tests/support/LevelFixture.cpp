@@ -503,3 +503,84 @@ TLevelFixture EmptyGridLevel(int32_t SizeX, int32_t SizeZ) {
     L.RoomDistances = false;
     return L;
 }
+
+TLevelFixture ScriptedObjectsLevel(int32_t Objects, int32_t Rooms) {
+    TLevelFixture L;
+    L.GridX = L.GridZ = 0;
+    L.RoomCount = Rooms - 1;
+    L.RoomDistances = false;
+    L.Objects.resize(size_t(Objects));
+    for (int32_t i = 0; i < Objects; ++i) {
+        TLevelObject& o = L.Objects[size_t(i)];
+        o.Name = "C:\\ARX\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\MARKER\\MARKER.TEO";
+        // Off the origin, where the empty rooms' boxes lie.
+        o.Position[0] = float(1 + i % 1000) * 64;
+        o.Position[2] = float(1 + i / 1000) * 64;
+        o.Identifier = i;
+    }
+    return L;
+}
+
+TLevelFixture FacedRoomsLevel(int32_t Objects, int32_t Rooms) {
+    TLevelFixture L;
+    L.RoomCount = Rooms - 1;
+    L.RoomDistances = false;
+    L.Textures = {{1, "GRAPH\\BENCH\\TEX0.bmp"}};
+    L.Cells.resize(1);
+    L.Cells[0].Polys.reserve(size_t(Rooms));
+    // One floor triangle per room, the rooms in rows of 256, two units apart.
+    for (int32_t r = 0; r < Rooms; ++r) {
+        const float x = float(r % 256) * 2, z = float(r / 256) * 2;
+        L.Cells[0].Polys.push_back(
+            LevelTriangle({x, 0, z}, {x + 1, 0, z}, {x, 0, z + 1}, 1, int16_t(r)));
+    }
+    L.Objects.resize(size_t(Objects));
+    for (int32_t i = 0; i < Objects; ++i) {
+        TLevelObject& o = L.Objects[size_t(i)];
+        o.Name = "GRAPH\\OBJ3D\\MARKER.TEO";
+        // Far above the floors: no aim at one of them sees a room.
+        o.Position[0] = float(i % 512) * 128;
+        o.Position[1] = -1000 * 128;
+        o.Position[2] = float(i / 512) * 128;
+        o.Identifier = i;
+    }
+    return L;
+}
+
+TLevelFixture PortalsLevel(int32_t Portals) {
+    TLevelFixture L;
+    L.RoomCount = 1;
+    L.RoomDistances = false;
+    L.Textures = {{1, "GRAPH\\BENCH\\TEX0.bmp"}};
+    L.Cells.resize(1);
+    L.Cells[0].Polys = {
+        LevelQuad({0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, 1, 0),
+        LevelQuad({4, 0, 0}, {8, 0, 0}, {8, 0, 4}, {4, 0, 4}, 1, 1),
+    };
+    L.Portals.assign(size_t(Portals),
+                     LevelPortal({4, 0, 1}, {4, 0, 2}, {4, -2, 2}, {4, -2, 1}, 0, 1));
+    return L;
+}
+
+TLevelFixture SlabRoomsLevel(int32_t Objects, int32_t Rooms) {
+    TLevelFixture L;
+    L.RoomCount = Rooms - 1;
+    L.RoomDistances = false;
+    L.Textures = {{1, "GRAPH\\BENCH\\TEX0.bmp"}};
+    L.Cells.resize(1);
+    L.Cells[0].Polys.reserve(size_t(Rooms));
+    for (int32_t r = 0; r < Rooms; ++r) {
+        const float x = (r % 2) ? 1.0f : -2.0f, c = float(r - Rooms / 2) * 30;
+        L.Cells[0].Polys.push_back(LevelTriangle({x, c - 1e6f, -1}, {x + 1, c + 1e6f, 1},
+                                                 {x, c, 1}, 1, int16_t(r)));
+    }
+    L.Objects.resize(size_t(Objects));
+    for (int32_t i = 0; i < Objects; ++i) {
+        TLevelObject& o = L.Objects[size_t(i)];
+        o.Name = "C:\\ARX\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\MARKER\\MARKER.TEO";
+        o.Position[1] = float(i % 1000) * 0.128f;
+        o.Position[2] = 0.9f * 128;
+        o.Identifier = i;
+    }
+    return L;
+}

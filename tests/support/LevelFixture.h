@@ -128,3 +128,20 @@ TLevelFixture GeneratedLevel(int Rooms, int FacesPerRoom, int Portals, int Textu
 // records and nothing else, and a grid of SizeX by SizeZ empty cells (8 bytes each).
 TLevelFixture EmptyRoomsLevel(int32_t Rooms);
 TLevelFixture EmptyGridLevel(int32_t SizeX, int32_t SizeZ);
+
+// More hostile shapes. Objects level objects of one class, whose script is
+// ScriptedObjectScript (the tree holds it at ScriptedObjectScriptPath), scattered off the
+// origin, beside Rooms empty rooms.
+TLevelFixture ScriptedObjectsLevel(int32_t Objects, int32_t Rooms);
+inline constexpr const char* ScriptedObjectScriptPath =
+    "GRAPH/OBJ3D/INTERACTIVE/ITEMS/MARKER/MARKER.asl";
+inline constexpr const char* ScriptedObjectScript = "ON INIT {\r\n  ACCEPT\r\n}\r\n";
+// Rooms rooms of one floor triangle each, and Objects objects (without scripts) far from
+// every one of them.
+TLevelFixture FacedRoomsLevel(int32_t Objects, int32_t Rooms);
+// Two rooms of one floor quad each, joined by Portals portals in one doorway.
+TLevelFixture PortalsLevel(int32_t Portals);
+// Rooms rooms of one face each whose boxes are slabs crossing y = 0 and z = 0, left and right
+// of x = 0 by turns, their middles spread along y; and Objects scripted objects (as in
+// ScriptedObjectsLevel) on the line x = 0 between them, in no room.
+TLevelFixture SlabRoomsLevel(int32_t Objects, int32_t Rooms);
