@@ -58,8 +58,8 @@ void TModelCache::Add(const std::string& Path, std::unique_ptr<TMemoryStream> St
     FItems[UpperCase(Path)] = std::move(Stream);
 }
 
-void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArxTree* Tree,
-                      TModelCache* Cache) {
+size_t T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArxTree* Tree,
+                        TModelCache* Cache) {
     // 1-2: the tweak file beside the model, through the cache when there is one.
     const std::string path = FolderOf(FFileName) + "TWEAKS\\" + RemoveExt(FileName) + ".FTL";
     TMemoryStream work;
@@ -67,9 +67,9 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         work.LoadFrom(*cached);
         cached->SetPosition(0);
     } else {
-        if (!Tree) return;
+        if (!Tree) return 1;
         TTreeNode* node = FindFileNode(*Tree, path);
-        if (!node) return; // no tweak file: the model stays as it is
+        if (!node) return 1; // no tweak file: the model stays as it is
         if (Cache) {
             auto read = std::make_unique<TMemoryStream>();
             TweakNodeReader(*read, node);
@@ -86,6 +86,9 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
     T3DObject tw;
     LoadFTL(work, tw, path);
     tw.PrepareMesh();
+    // What the steps below go through: both models' tables, the new ones and the lists.
+    size_t done = size_t(work.Size()) + 2 * (FVertices.size() + FFaces.size()) +
+                  tw.FVertices.size() + tw.FFaces.size() + FTextures.size() + tw.FTextures.size();
 
     // 4: aligned on the joints.
     if (Part == "HEAD" || Part == "LEGGINGS") {
@@ -228,10 +231,11 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         if (m)
             for (int32_t i : m->Indices)
                 if (valid(i, TV) && inA[size_t(i)]) L.push_back(tmap[size_t(i)]);
+        done += g.Indices.size() + L.size() + tw.FGroups.size();
         if (origin < 0) {
             // The first vertex at the old origin's exact place, else the old origin itself.
             const TVector3 p = oldOrigin[gi].Position;
-            for (size_t i = 0; i < FVertices.size() && origin < 0; ++i) {
+            for (size_t i = 0; i < FVertices.size() && origin < 0; ++i, ++done) {
                 const TVector3& q = FVertices[i].Position;
                 if (q.x == p.x && q.y == p.y && q.z == p.z) origin = int32_t(i);
             }
@@ -253,6 +257,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         if (const TModelSelection* m = lastNamed(tw.FSelections, UpperCase(FieldName(s.Name, 64))))
             for (int32_t i : m->Indices)
                 if (valid(i, TV) && inA[size_t(i)]) L.push_back(tmap[size_t(i)]);
+        done += s.Indices.size() + L.size() + tw.FSelections.size();
         s.Indices = std::move(L);
         s.IndexCount = int32_t(s.Indices.size());
     }
@@ -294,6 +299,10 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
     ResetPose();
     UpdateAttachmentVertices();
     UpdateAttachmentGroups();
+    size_t groupIndices = 0;
+    for (const TModelGroup& g : FGroups) groupIndices += g.Indices.size();
+    return done + FVertices.size() + FActions.size() * (1 + tw.FActions.size()) +
+           FAttachments.size() * (1 + FActions.size() + groupIndices);
 }
 
 void T3DObject::ReplaceTexture(const std::string& OldName, const std::string& NewName, TArxTree*) {

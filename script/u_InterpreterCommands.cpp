@@ -21,6 +21,11 @@ std::vector<std::string> tweakParts(const std::string& Part) {
     return {Part};
 }
 
+// What reading, posing or drawing the model goes through.
+size_t modelSize(const T3DObject& M) {
+    return 1 + M.FVertices.size() + M.FFaces.size();
+}
+
 } // namespace
 
 void TInterpreter::Tweak(std::string_view& Rest) {
@@ -46,15 +51,18 @@ void TInterpreter::Tweak(std::string_view& Rest) {
             name = std::move(out);
         }
         m.ReplaceTexture(old, name, S.FTree);
+        Charge(1 + m.FTextures.size());
         return;
     }
     const std::string file = Unquoted(Rest);
     if (part == "ICON") {
         Word(Rest); // and the word after it
     } else {
-        for (const std::string& p : tweakParts(part)) m.Tweak(p, file, S.FTree, S.FModelCache);
+        for (const std::string& p : tweakParts(part))
+            Charge(m.Tweak(p, file, S.FTree, S.FModelCache));
     }
     S.RefreshObject();
+    if (m.FSelected) Charge(modelSize(m));
 }
 
 void TInterpreter::UseMesh(std::string_view& Rest) {
@@ -62,20 +70,23 @@ void TInterpreter::UseMesh(std::string_view& Rest) {
     for (size_t p = file.find("\\\\"); p != std::string::npos; p = file.find("\\\\", p + 1))
         file.erase(p, 1);
     S.FObj->FMeshName = file;
-    S.LoadMesh();
+    if (S.LoadMesh()) Charge(2 * modelSize(*S.FObj));
 }
 
 void TInterpreter::LoadAnim(std::string_view& Rest) {
     const std::string id = Unquoted(Rest);
     const std::string file = Unquoted(Rest);
     S.FObj->SetAnimation(id, file);
-    if (S.FObj->FSelected && AnimationListAdd) AnimationListAdd(id);
+    if (S.FObj->FSelected && AnimationListAdd) {
+        AnimationListAdd(id);
+        Charge(S.FObj->FAnimations.size()); // the list looks the name up among its names
+    }
 }
 
 void TInterpreter::SetScale(std::string_view& Rest) {
     // The word's value as it stands: a quoted number does not convert.
     const long double v = ToNumber(ArgValue(Word(Rest)), false);
-    if (!S.FObj->FLoaded) S.LoadMesh();
+    if (!S.FObj->FLoaded && S.LoadMesh()) Charge(2 * modelSize(*S.FObj));
     T3DObject& m = *S.FObj;
     // A scale applied earlier is taken back first, so the new one starts from the file size
     // (without reloading, which would undo earlier tweaks).
@@ -87,6 +98,7 @@ void TInterpreter::SetScale(std::string_view& Rest) {
     if (m.FScaled) m.ApplyScale();
     m.ResetPose();
     S.RefreshObject();
+    Charge(4 * modelSize(m)); // scaled back and forth, posed and refreshed
 }
 
 void TInterpreter::Attach(std::string_view& Rest) {
@@ -101,26 +113,22 @@ void TInterpreter::Attach(std::string_view& Rest) {
     if (!other->FInitialised) other->InitLevelObject();
     if (S.FObj->FindAction(action2) < 0 || other->FObj->FindAction(action1) < 0) return;
     AttachModel(S, action2, *other, action1);
+    Charge(modelSize(*S.FObj) + modelSize(*other->FObj) + S.FObj->FAttachments.size());
 }
 
 void TInterpreter::SetTransparency(std::string_view& Rest) {
     const long double v = ToNumber(ArgValue(Word(Rest)), false);
-    if (!S.FObj->FLoaded) S.LoadMesh();
+    if (!S.FObj->FLoaded && S.LoadMesh()) Charge(2 * modelSize(*S.FObj));
     S.FObj->FOpacity = float(v * 0.01L);
 }
 
-void TInterpreter::SetList(std::vector<std::string>& List, std::string_view& Rest) {
+void TInterpreter::SetList(TNameList& List, std::string_view& Rest) {
     std::string w = Unquoted(Rest);
     if (w == "-R") {
-        w = Unquoted(Rest);
-        for (auto it = List.begin(); it != List.end(); ++it)
-            if (SameText(*it, w)) {
-                List.erase(it);
-                break;
-            }
+        List.RemoveFirst(Unquoted(Rest));
         return;
     }
-    List.push_back(w);
+    List.Add(w);
 }
 
 void TInterpreter::IncDec(std::string_view& Rest, int Delta) {
