@@ -109,7 +109,10 @@ private:
     void Close() const {
         size_t n = 0;
         for (size_t i = 0; i < FLines.size(); ++i)
-            if (!FGone[i]) FLines[n++] = std::move(FLines[i]);
+            if (!FGone[i]) {
+                if (n != i) FLines[n] = std::move(FLines[i]);
+                ++n;
+            }
         FLines.resize(n);
         FGone.assign(n, false);
         FGaps = 0;
@@ -201,7 +204,10 @@ private:
     void Close() const {
         size_t n = 0;
         for (size_t i = 0; i < FNames.size(); ++i)
-            if (!FGone[i]) FNames[n++] = std::move(FNames[i]);
+            if (!FGone[i]) {
+                if (n != i) FNames[n] = std::move(FNames[i]);
+                ++n;
+            }
         FNames.resize(n);
         FGone.assign(n, false);
         FGaps = 0;

@@ -60,6 +60,8 @@ const TRunCase RunCases[] = {
      "ON INIT {\n SET $NAME X\n IF ($NAME == \"X\") SET #T 1\n IF ($U == \"\") SET #E 1\n"
      " IF ($NAME == \"x\") SET #F 1\n}",
      nullptr, "#E=1;#F=1;#T=1;$NAME=X", "INIT"}, // the line is upper-cased first
+    {"a quoted and an unquoted text compare without their quotes",
+     "ON INIT {\n IF (\"X\" == X) SET #Q 1\n IF (X != \"X\") SET #N 1\n}", nullptr, "#Q=1", "INIT"},
     {"a lone minus is no number (mend)", "ON INIT {\n IF (- == -) SET #M 1\n SET #N 1\n}", nullptr,
      "#M=1;#N=1", "INIT"},
     {"unknown operator: false without converting (mend)",
@@ -243,6 +245,7 @@ const TSetCase SetCases[] = {
     {"SET $T HELLO\n ++ $T", "$T", "1"},
     {"SET $T 5\n ++ $T", "$T", "6"},
     {"SET -A \xA7N ITEM12", "\xA7N", "ITEM"},
+    {"SET -A \xA7N ITEM19", "\xA7N", "ITEM"},
     {"SET \xA3T ~X~", "\xA3T", "0"},
     {"SET \xA7"
      "A \xA7"
@@ -291,6 +294,21 @@ TEST_F(InterpreterTest, FindEventAndLabel) {
     EXPECT_EQ(Script.FindLabel("THERE"), 4);
     EXPECT_EQ(Script.FindLabel("GONE"), -1);
     EXPECT_EQ(Script.FindLabel("X"), -1);
+}
+
+// A silent run's jumps find their labels among the current lines by FindLabel's rule: the
+// first of two equal labels, never one after "//", and after the lines changed between two
+// runs, where they stand now.
+TEST_F(InterpreterTest, JumpsFindTheLabelsOfTheCurrentLines) {
+    Load("ON INIT {\n GOTO L\n // >>L\n >>L\n SET #A 1\n ACCEPT\n >>l // again\n SET #B 1\n}");
+    Script.Run(-1, false);
+    EXPECT_EQ(Vars(), "#A=1");
+    Script.FLines[3].Text = " >>M";
+    Script.Run(-1, false);
+    EXPECT_EQ(Vars(), "#B=1");
+    Script.FLines[3].Text = " >>L";
+    Script.Run(-1, false);
+    EXPECT_EQ(Vars(), "#A=1");
 }
 
 TEST_F(InterpreterTest, ShiftLineRefs) {

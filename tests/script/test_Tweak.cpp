@@ -328,4 +328,47 @@ TEST_F(TweakTest, ScaleTransparencyMeshAndAnimations) {
     EXPECT_EQ(m.FFileName, "GAME\\M\\SUB\\OTHER.ftl");
 }
 
+// ---- the work a silent run may do ----
+
+// ON LOAD tweaks the head for ever, counting its passes in #N; ON INIT follows.
+const char* const TweakLoop = "ON LOAD {\r\n >>L\r\n INC #N 1\r\n TWEAK HEAD HELMET\r\n"
+                              " GOTO L\r\n}\r\nON INIT {\r\n SET #I 1\r\n}\r\n";
+
+// Each tweak adds vertices, so the loop's work grows with every pass: the run's work bound
+// ends the event long before the line budget would (4 lines a pass), the tweaks done stay,
+// and the rest of the run's events end at their first line. Another run does it again.
+TEST_F(TweakTest, ATweakLoopEndsAtTheRunsWorkBound) {
+    Script.LoadScript(Add("M\\M.asl", TweakLoop), nullptr, false, false);
+    ASSERT_TRUE(Script.LoadMesh());
+    EXPECT_TRUE(Script.Run(-1, false));
+    const int passes = std::stoi(Script.GetVariable("#N"));
+    EXPECT_GT(passes, 100);
+    EXPECT_LT(passes, SilentRunBudget / 4);
+    EXPECT_EQ(Script.GetVariable("#I"), "");
+    EXPECT_EQ(Script.FCurLine, -1);
+    EXPECT_GT(Script.FObj->VertexCount(), int(body().Vertices.size()) + passes / 2);
+    ExpectConsistent();
+
+    EXPECT_TRUE(Script.Run(-1, false));
+    EXPECT_EQ(Script.GetVariable("#N"), std::to_string(passes));
+}
+
+// The Script page's animated run is not bounded by it: the same loop goes on past that
+// point until it is paused.
+TEST_F(TweakTest, AnAnimatedRunGoesOnPastTheWorkBound) {
+    Script.LoadScript(Add("M\\M.asl", TweakLoop), nullptr, false, false);
+    ASSERT_TRUE(Script.LoadMesh());
+    Script.Run(-1, false);
+    const int silent = std::stoi(Script.GetVariable("#N"));
+    const std::function<void()> saved = ScriptEventPump;
+    const int pausedAt = silent + 200;
+    ScriptEventPump = [&] {
+        if (Script.GetVariable("#N") == std::to_string(pausedAt)) Script.PauseExecution();
+    };
+    EXPECT_TRUE(Script.Run(-1, true));
+    ScriptEventPump = saved;
+    EXPECT_EQ(Script.GetVariable("#N"), std::to_string(pausedAt));
+    EXPECT_EQ(Script.FCurLine, -1);
+}
+
 } // namespace
