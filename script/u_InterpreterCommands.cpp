@@ -55,14 +55,16 @@ void TInterpreter::Tweak(std::string_view& Rest) {
         return;
     }
     const std::string file = Unquoted(Rest);
+    size_t work = 1;
     if (part == "ICON") {
         Word(Rest); // and the word after it
     } else {
         for (const std::string& p : tweakParts(part))
-            Charge(m.Tweak(p, file, S.FTree, S.FModelCache));
+            work += m.Tweak(p, file, S.FTree, S.FModelCache);
     }
     S.RefreshObject();
-    if (m.FSelected) Charge(modelSize(m));
+    // Counted once the model is posed again, so a run that ends here shows it posed.
+    Charge(work + (m.FSelected ? modelSize(m) : 0));
 }
 
 void TInterpreter::UseMesh(std::string_view& Rest) {
@@ -79,7 +81,9 @@ void TInterpreter::LoadAnim(std::string_view& Rest) {
     S.FObj->SetAnimation(id, file);
     if (S.FObj->FSelected && AnimationListAdd) {
         AnimationListAdd(id);
-        Charge(S.FObj->FAnimations.size()); // the list looks the name up among its names
+        // The 3D page's list compares the name with each of its names (in any case), at
+        // some 25 units each.
+        Charge(25 * S.FObj->FAnimations.size());
     }
 }
 
