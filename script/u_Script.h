@@ -82,12 +82,14 @@ extern std::function<void(const std::string& Name)> AnimationListAdd;
 // an interpreter error; open subroutine calls before GOSUB fails.
 inline constexpr int SilentRunBudget = 100000;
 inline constexpr int GosubDepthLimit = 1000;
-// The work one silent run may do, all its events together (about a second here). Every
-// executed line costs one unit and one per byte of its text, every line that a block search
-// or a skip passes over the same, and a command that reads or rebuilds the model one per
-// byte, vertex, face and index entry it goes through. A run that has used it up ends its
-// event as an interpreter error, and every later event of the run at its first line; what
-// the run did stays. A script of the game uses a few thousandths of it.
+// The work one silent run may do, all its events together; a run that uses it all takes
+// well under a second here, whatever its script. Every executed line costs one unit and one
+// per byte of its text, every line that a block search or a skip passes over the same, and
+// a command that reads or rebuilds the model one per byte, vertex, face and index entry it
+// goes through. A run that has used it up ends its event as an interpreter error, and every
+// later event of the run at its first line; what the run did stays. The start-up events of
+// the game's scripts take a few thousand units; a tweak costs about its file's bytes, so an
+// object with a few tweaks of large models uses a few hundredths of it.
 inline constexpr int64_t SilentRunWorkBudget = 50000000;
 
 // Identifies a script object's run: expires with the object, and a reset starts a new
