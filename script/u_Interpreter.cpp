@@ -172,6 +172,7 @@ std::string TInterpreter::ArgValue(std::string_view W) const {
     if (W.empty()) return {};
     if (W[0] == '"' || (W[0] >= '0' && W[0] <= '9')) return std::string(W);
     const std::string v = UpperCase(S.GetVariable(std::string(W)));
+    Charge(v.size()); // a long value costs its length wherever it is read
     switch (uint8_t(W[0])) {
     case '#':
     case '&':

@@ -140,6 +140,7 @@ void TInterpreter::IncDec(std::string_view& Rest, int Delta) {
     long double x = 0;
     if (IsNumber(NormalizeDecimal(ArgValue(var)))) {
         const std::string stored = S.GetVariable(var);
+        Charge(stored.size());
         if (!stored.empty()) x = ToNumber(stored);
     }
     x += Delta;
@@ -153,6 +154,7 @@ void TInterpreter::Arithmetic(std::string_view& Rest, char Op) {
     if (!IsNumber(text)) return;
     const long double n = ToNumber(text);
     const std::string stored = S.GetVariable(var);
+    Charge(stored.size());
     long double x;
     if (stored.empty()) {
         x = Op == '+' ? n : (Op == '-' ? -n : 0);

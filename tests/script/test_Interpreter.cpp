@@ -330,6 +330,48 @@ TEST_F(InterpreterTest, ShiftLineRefs) {
     EXPECT_EQ(Script.FGosubStack[0]->ReturnLine, 5);
 }
 
+// Loops whose lines hide much work: each pass costs far more than its few lines, so the
+// run's work bound ends the event long before the line budget would, and the run's later
+// events end at their first line.
+struct TWorkCase {
+    const char* Name;
+    std::string Before; // lines before the loop
+    std::string Body;   // the loop's lines after INC #N 1
+    int LinesPerPass;
+};
+
+std::string repeated(const std::string& Text, int Count) {
+    std::string s;
+    for (int i = 0; i < Count; ++i) s += Text;
+    return s;
+}
+
+class WorkBound : public InterpreterTest, public ::testing::WithParamInterface<TWorkCase> {};
+
+TEST_P(WorkBound, EndsTheRun) {
+    const TWorkCase& c = GetParam();
+    const std::string text = "ON LOAD {\n" + c.Before + " >>L\n INC #N 1\n" + c.Body +
+                             "\n GOTO L\n}\nON INIT {\n SET #I 1\n}";
+    Load(text.c_str());
+    EXPECT_TRUE(Script.Run(-1, false));
+    const int passes = std::stoi(Script.GetVariable("#N"));
+    EXPECT_GT(passes, 10);
+    EXPECT_LT(passes, SilentRunBudget / c.LinesPerPass / 4);
+    EXPECT_EQ(Script.GetVariable("#I"), "");
+    EXPECT_EQ(Script.FCurLine, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, WorkBound,
+    ::testing::Values(TWorkCase{"a_long_value_read_on_every_pass",
+                                " SET $A " + std::string(100000, 'A') + "\n", " IF ($A == $A) NOP",
+                                4},
+                      TWorkCase{"a_line_of_many_words", "", " " + repeated("NOP ", 10000), 4},
+                      TWorkCase{"a_block_searched_for_its_end_on_every_pass", "",
+                                " {\n IF (1 == 2) {\n" + repeated("  SET $A 1\n", 20000) + " }",
+                                6}),
+    [](const ::testing::TestParamInfo<TWorkCase>& i) { return std::string(i.param.Name); });
+
 TEST_F(InterpreterTest, EndlessLoopInHiddenLinesReturns) {
     // The loop lies in hidden inherited lines, which run within one ExecuteLine call.
     Load("ON INIT {\n SET #O 1\n}", "ON INIT {\n >>L\n INC #N 1\n GOTO L\n}");

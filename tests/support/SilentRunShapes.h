@@ -13,13 +13,16 @@ struct TSilentRunShape {
 
 namespace SilentRunShapes {
 
-// "ON <event> {", the USEMESH of the object's model, then an endless loop of Body.
-inline std::string Loop(const std::vector<std::string>& Events, const std::string& Body) {
+// "ON <event> {", the USEMESH of the object's model, the line Start when given, then an
+// endless loop of Body.
+inline std::string Loop(const std::vector<std::string>& Events, const std::string& Body,
+                        const std::string& Start = {}) {
     std::string s;
     for (size_t i = 0; i < Events.size(); ++i) {
         const std::string label = "L" + std::to_string(i);
-        s += "ON " + Events[i] + " {\r\n USEMESH K\\K\r\n>>" + label + "\r\n " + Body +
-             "\r\n GOTO " + label + "\r\n}\r\n";
+        s += "ON " + Events[i] + " {\r\n USEMESH K\\K\r\n";
+        if (!Start.empty()) s += " " + Start + "\r\n";
+        s += ">>" + label + "\r\n " + Body + "\r\n GOTO " + label + "\r\n}\r\n";
     }
     return s;
 }
@@ -58,6 +61,9 @@ inline std::vector<TSilentRunShape> All() {
         // 20,000 lines is searched for its end on every pass.
         {"LongLineLoop", Loop(load, words)},
         {"SkippedBlockLoop", Loop(load, block + " }")},
+        // A long value read on every pass: a text variable of 100,000 characters compared
+        // with itself.
+        {"LongValueLoop", Loop(load, "IF ($A == $A) NOP", "SET $A " + std::string(100000, 'A'))},
     };
 }
 
