@@ -3,7 +3,8 @@
 // animation table) and plain names that may repeat (groups, object types). Each keeps its
 // lines in the order they were added and an index by the upper-cased name beside them, so
 // finding, setting or removing a name costs the same for the 100,000th name as for the
-// first. Removed lines leave a gap that is closed when the list is next read whole.
+// first. Removed lines leave a gap, closed when the list is next read whole or when the
+// gaps outnumber the lines.
 #include "platform/Text1252.h"
 
 #include <initializer_list>
@@ -59,7 +60,7 @@ public:
         return A.Lines() == B;
     }
 
-    // The value of Name's line; none when it has none.
+    // Name's line, whose value begins at *ValueStart; none when it has none.
     const std::string* Find(std::string_view Name, size_t* ValueStart = nullptr) const {
         auto it = FIndex.find(UpperCase(Name));
         if (it == FIndex.end()) return nullptr;
