@@ -264,6 +264,9 @@ bool TInterpreter::EvalCondition(std::string_view A, std::string_view Op,
 
     const std::string L = ArgValue(A), R = ArgValue(B);
     auto holds = [&](const TNameList& List) { return List.Holds(R); };
+    // A search for one text in another may compare each of its places with the whole of
+    // the other: counted before it is made.
+    if (op == opIsClass || op == opIsIn) Charge(L.size() * R.size());
     switch (op) {
     case opIsClass:
         return contains(StripQuotes(L), StripQuotes(R));

@@ -68,9 +68,21 @@ void TInterpreter::Tweak(std::string_view& Rest) {
 }
 
 void TInterpreter::UseMesh(std::string_view& Rest) {
-    std::string file = Unquoted(Rest);
-    for (size_t p = file.find("\\\\"); p != std::string::npos; p = file.find("\\\\", p + 1))
-        file.erase(p, 1);
+    // Doubled backslashes become single, pair by pair from the left: a run of n backslashes
+    // keeps (n + 1) / 2 of them.
+    const std::string written = Unquoted(Rest);
+    std::string file;
+    file.reserve(written.size());
+    for (size_t i = 0; i < written.size();) {
+        size_t run = 0;
+        while (i + run < written.size() && written[i + run] == '\\') ++run;
+        if (run == 0) {
+            file += written[i++];
+            continue;
+        }
+        file.append((run + 1) / 2, '\\');
+        i += run;
+    }
     S.FObj->FMeshName = file;
     if (S.LoadMesh()) Charge(2 * modelSize(*S.FObj));
 }

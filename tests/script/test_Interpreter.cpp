@@ -366,11 +366,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TWorkCase{"a_long_value_read_on_every_pass",
                                 " SET $A " + std::string(100000, 'A') + "\n", " IF ($A == $A) NOP",
                                 4},
+                      TWorkCase{"a_text_searched_in_another_that_almost_holds_it",
+                                " SET $A " + std::string(1000, 'A') + "B\n SET $B " +
+                                    std::string(2000, 'A') + "\n",
+                                " IF ($A ISIN $B) NOP", 4},
                       TWorkCase{"a_line_of_many_words", "", " " + repeated("NOP ", 10000), 4},
                       TWorkCase{"a_block_searched_for_its_end_on_every_pass", "",
                                 " {\n IF (1 == 2) {\n" + repeated("  SET $A 1\n", 20000) + " }",
                                 6}),
     [](const ::testing::TestParamInfo<TWorkCase>& i) { return std::string(i.param.Name); });
+
+// USEMESH makes doubled backslashes single, pair by pair from the left (a model that is not
+// there leaves the name as the script gave it).
+TEST_F(InterpreterTest, UseMeshMakesDoubledBackslashesSingle) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"A\\B", "A\\B"},         {"A\\\\B", "A\\B"},       {"A\\\\\\B", "A\\\\B"},
+        {"A\\\\\\\\B", "A\\\\B"}, {"\\\\\\\\\\", "\\\\\\"}, {"\"X\\\\Y\\\\\"", "X\\Y\\"},
+    };
+    for (const auto& [written, name] : cases) {
+        Load((std::string("ON INIT {\n USEMESH ") + written + "\n}").c_str());
+        Script.Run(-1, false);
+        EXPECT_EQ(Script.FObj->FMeshName, name) << written;
+    }
+}
 
 TEST_F(InterpreterTest, EndlessLoopInHiddenLinesReturns) {
     // The loop lies in hidden inherited lines, which run within one ExecuteLine call.

@@ -64,6 +64,12 @@ inline std::vector<TSilentRunShape> All() {
         // A long value read on every pass: a text variable of 100,000 characters compared
         // with itself.
         {"LongValueLoop", Loop(load, "IF ($A == $A) NOP", "SET $A " + std::string(100000, 'A'))},
+        // A text searched for another that almost matches it everywhere.
+        {"IsInLongValues",
+         Loop(load, "IF ($A ISIN $B) NOP",
+              "SET $A " + std::string(20000, 'A') + "B\r\n SET $B " + std::string(40000, 'A'))},
+        // A mesh name of 100,000 backslashes, whose pairs USEMESH makes single.
+        {"UseMeshBackslashes", Loop(load, "USEMESH " + std::string(100000, '\\'))},
     };
 }
 
