@@ -101,6 +101,43 @@ void BM_Tweak20000(benchmark::State& State) {
 }
 BENCHMARK(BM_Tweak20000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A tweak of a small model whose file holds 10,000 groups, 10,000 action points and 10,000
+// selections, by a tweak model of the same names: the name lookups between the two.
+void BM_TweakManyNames(benchmark::State& State) {
+    TFtlModel m = GridModel(3, 3, 2);
+    for (int i = 0; i < 10000; ++i) {
+        const std::string n = "N" + std::to_string(i);
+        m.Groups.push_back({n, 0, {0}});
+        m.Actions.push_back({n, 0});
+        m.Selections.push_back({n, {0}});
+    }
+    m.Selections.push_back({"HEAD", {0, 1, 2, 3}});
+    const std::string bytes = BuildFtl(m);
+    TArxTree tree;
+    TTreeNode* tweaks = tree.Add(tree.Add(nullptr, "GAME"), "TWEAKS");
+    TTreeNode* node = tree.Add(tweaks, "T.FTL", std::make_unique<TArxNode>());
+    TweakNodeReader = [&](TMemoryStream& s, TTreeNode* n) {
+        if (n != node) return;
+        s.Clear();
+        s.WriteString(bytes);
+        s.SetPosition(0);
+    };
+    T3DObject model;
+    size_t work = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        TMemoryStream in;
+        in.WriteString(bytes);
+        in.SetPosition(0);
+        LoadFTL(in, model, "GAME\\BODY.FTL");
+        model.PrepareMesh();
+        State.ResumeTiming();
+        work = model.Tweak("HEAD", "T", &tree, nullptr);
+    }
+    State.counters["work"] = double(work);
+}
+BENCHMARK(BM_TweakManyNames)->Unit(benchmark::kMillisecond);
+
 // The fuzz target's small figure: three body parts with their joints.
 TFtlModel figure() {
     TFtlModel m = GridModel(3, 3, 2);

@@ -21,9 +21,15 @@ std::vector<std::string> tweakParts(const std::string& Part) {
     return {Part};
 }
 
-// What reading, posing or drawing the model goes through.
+// What reading, posing or drawing the model goes through: its records, their index lists
+// and the bytes of their names.
 size_t modelSize(const T3DObject& M) {
-    return 1 + M.FVertices.size() + M.FFaces.size();
+    size_t n = 1 + M.FVertices.size() + M.FFaces.size() +
+               sizeof(TTextureName) * (M.FTextures.size() + M.FGroups.size() +
+                                       M.FSelections.size() + M.FActions.size());
+    for (const TModelGroup& g : M.FGroups) n += g.Indices.size();
+    for (const TModelSelection& s : M.FSelections) n += s.Indices.size();
+    return n;
 }
 
 } // namespace
@@ -51,7 +57,7 @@ void TInterpreter::Tweak(std::string_view& Rest) {
             name = std::move(out);
         }
         m.ReplaceTexture(old, name, S.FTree);
-        Charge(1 + m.FTextures.size());
+        Charge(1 + sizeof(TTextureName) * m.FTextures.size()); // every name is read
         return;
     }
     const std::string file = Unquoted(Rest);

@@ -135,6 +135,26 @@ TEST_F(TweakTest, HeadMapping) {
     EXPECT_EQ(m.FWorkVertices.size(), 11u);
 }
 
+// Names the tweak model gives twice, in any case: its last group, selection and action
+// point of the name count.
+TEST_F(TweakTest, TheTweaksLastRecordOfANameCounts) {
+    TFtlModel twice = helmet();
+    twice.Groups = {{"HEAD", 0, {0}}, {"head", 1, {0, 1}}};
+    twice.Actions = {{"HEAD2CHEST", 2}, {"primary_attach", 0}, {"PRIMARY_ATTACH", 1}};
+    twice.Selections = {{"HEAD", {0}}, {"Head", {0, 1, 2}}};
+    Add("GAME\\M\\TWEAKS\\TWICE.FTL", BuildFtl(twice));
+    RunInit("TWEAK HEAD TWICE");
+    ExpectConsistent();
+    const T3DObject& m = *Script.FObj;
+    // The last HEAD selection (0, 1, 2) and group (0, 1) are added; the last attachment
+    // point's vertex (helmet 1, moved by -50) is appended and takes vertex 1's place.
+    ASSERT_EQ(m.VertexCount(), 11);
+    EXPECT_EQ(m.FGroups[0].Indices, (std::vector<int32_t>{6, 9}));
+    EXPECT_EQ(m.FSelections[0].Indices, (std::vector<int32_t>{0, 6, 9, 8}));
+    EXPECT_EQ(m.FActions[2].Vertex, 9);
+    EXPECT_FLOAT_EQ(m.FVertices[9].Position.y, -220 * WorldScale);
+}
+
 TEST_F(TweakTest, LowerCasePartIsASelectionName) {
     Script.LoadScript(Add("M\\M.asl", "ON INIT {\r\n}\r\n"), nullptr, false, false);
     ASSERT_TRUE(Script.LoadMesh());
