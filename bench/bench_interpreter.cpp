@@ -1,8 +1,11 @@
-// The interpreter: a silent run of a SET, INC, IF and GOTO loop (lines per second), and a
-// TWEAK of a 20,000-vertex model by a tweak model of the same size.
+// The interpreter: a silent run of a SET, INC, IF and GOTO loop (lines per second), a
+// TWEAK of a 20,000-vertex model by a tweak model of the same size, and the wall time of one
+// level object's silent run of scripts that do a lot of work (tweak loops, growing name
+// lists, jumps over many labels).
 #include "archive/u_PakTree.h"
 #include "script/u_Script.h"
 #include "tests/support/FtlFixture.h"
+#include "tests/support/SilentRunShapes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +100,105 @@ void BM_Tweak20000(benchmark::State& State) {
     State.counters["vertices"] = double(m.VertexCount());
 }
 BENCHMARK(BM_Tweak20000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A tweak of a small model whose file holds 10,000 groups, 10,000 action points and 10,000
+// selections, by a tweak model of the same names: the name lookups between the two.
+void BM_TweakManyNames(benchmark::State& State) {
+    TFtlModel m = GridModel(3, 3, 2);
+    for (int i = 0; i < 10000; ++i) {
+        const std::string n = "N" + std::to_string(i);
+        m.Groups.push_back({n, 0, {0}});
+        m.Actions.push_back({n, 0});
+        m.Selections.push_back({n, {0}});
+    }
+    m.Selections.push_back({"HEAD", {0, 1, 2, 3}});
+    const std::string bytes = BuildFtl(m);
+    TArxTree tree;
+    TTreeNode* tweaks = tree.Add(tree.Add(nullptr, "GAME"), "TWEAKS");
+    TTreeNode* node = tree.Add(tweaks, "T.FTL", std::make_unique<TArxNode>());
+    TweakNodeReader = [&](TMemoryStream& s, TTreeNode* n) {
+        if (n != node) return;
+        s.Clear();
+        s.WriteString(bytes);
+        s.SetPosition(0);
+    };
+    T3DObject model;
+    size_t work = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        TMemoryStream in;
+        in.WriteString(bytes);
+        in.SetPosition(0);
+        LoadFTL(in, model, "GAME\\BODY.FTL");
+        model.PrepareMesh();
+        State.ResumeTiming();
+        work = model.Tweak("HEAD", "T", &tree, nullptr);
+    }
+    State.counters["work"] = double(work);
+}
+BENCHMARK(BM_TweakManyNames)->Unit(benchmark::kMillisecond);
+
+// The fuzz target's small figure: three body parts with their joints.
+TFtlModel figure() {
+    TFtlModel m = GridModel(3, 3, 2);
+    m.Selections = {{"HEAD", {0, 1, 2, 3}}, {"CHEST", {3, 4, 5, 6, 7}}, {"LEGGINGS", {7, 8, 9}}};
+    m.Groups = {{"HEAD", 1, {0, 1, 2}}, {"CHEST", 4, {3, 4, 5}}};
+    m.Actions = {{"HEAD2CHEST", 3}, {"CHEST2LEGGINGS", 7}, {"HOOK", 0}};
+    return m;
+}
+
+// One level object's silent first run (all its start-up events) of a shape's script, whose
+// model and tweak model are the figure.
+void BM_SilentRunShape(benchmark::State& State, const std::string& Script) {
+    PathIndex.Reset();
+    TArxTree tree;
+    std::map<TTreeNode*, std::string> bytes;
+    auto add = [&](TTreeNode* Parent, const char* Name, const std::string& Bytes) {
+        TTreeNode* n = tree.Add(Parent, Name, std::make_unique<TArxNode>());
+        bytes[n] = Bytes;
+        return n;
+    };
+    TTreeNode* node = add(tree.Add(tree.Add(tree.Add(nullptr, "G"), "k"), "i"), "k.asl", Script);
+    TTreeNode* game = tree.Add(tree.Add(tree.Add(nullptr, "GAME"), "G"), "k");
+    const std::string model = BuildFtl(figure());
+    add(game, "k.ftl", model);
+    add(tree.Add(game, "TWEAKS"), "T.FTL", model);
+    const auto serve = [&](TMemoryStream& s, TTreeNode* n) {
+        s.Clear();
+        s.WriteString(bytes.at(n));
+        s.SetPosition(0);
+    };
+    ScriptNodeReader = serve;
+    ModelNodeReader = serve;
+    TweakNodeReader = serve;
+    size_t vertices = 0, variables = 0;
+    int64_t work = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto s = std::make_unique<TScriptObj>();
+        s->FTree = &tree;
+        s->LoadScript(node, nullptr, false, true);
+        State.ResumeTiming();
+        s->InitLevelObject();
+        State.PauseTiming();
+        vertices = s->FObj->FVertices.size();
+        variables = s->FVariables.size();
+        work = s->FRunWork;
+        s.reset();
+        State.ResumeTiming();
+    }
+    State.counters["vertices"] = double(vertices);
+    State.counters["variables"] = double(variables);
+    State.counters["work"] = double(work);
+}
+
+const bool ShapesRegistered = [] {
+    for (const TSilentRunShape& shape : SilentRunShapes::All())
+        benchmark::RegisterBenchmark(("BM_SilentRun/" + shape.Name).c_str(), BM_SilentRunShape,
+                                     shape.Script)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
 

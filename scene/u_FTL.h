@@ -7,6 +7,7 @@
 #include "archive/u_Stream.h"
 #include "archive/u_UtilList.h"
 #include "archive/u_UtilMath.h"
+#include "scene/u_NameIndex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -208,9 +209,10 @@ public:
     // Tweaks (u_Tweak.cpp). Replaces the body part Part ("HEAD", "CHEST", "LEGGINGS", or
     // any selection name) by the same part of the tweak model FileName in the TWEAKS folder
     // beside the model's file; a tweak file that does not exist changes nothing. Cache (may
-    // be none) keeps the tweak files read while a level loads.
-    void Tweak(const std::string& Part, const std::string& FileName, TArxTree* Tree,
-               TModelCache* Cache);
+    // be none) keeps the tweak files read while a level loads. Returns the work done: the
+    // bytes read and the vertices, faces and index entries copied or rebuilt.
+    size_t Tweak(const std::string& Part, const std::string& FileName, TArxTree* Tree,
+                 TModelCache* Cache);
     // Every texture whose file name (no folder, no extension, upper case) is OldName becomes
     // "GRAPH\obj3d\textures\" + NewName + ".bmp".
     void ReplaceTexture(const std::string& OldName, const std::string& NewName, TArxTree* Tree);
@@ -245,7 +247,7 @@ public:
     void DrawBoundingBox();
 
     // Fields.
-    std::vector<std::string> FAnimations; // name=value lines
+    TValueList FAnimations; // name=value lines
     int32_t FKeyFrameCount = 0;
     std::vector<std::unique_ptr<TFaceArray>> FBatches;
     bool FSelected = false;

@@ -103,12 +103,6 @@ std::string TeaFileName(const std::string& FileName) {
 
 namespace {
 
-bool sameText(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-               return std::toupper(uint8_t(a)) == std::toupper(uint8_t(b));
-           });
-}
-
 std::string lineName(const std::string& Line) {
     return Line.substr(0, Line.find('='));
 }
@@ -116,15 +110,10 @@ std::string lineName(const std::string& Line) {
 } // namespace
 
 void T3DObject::SetAnimation(const std::string& Name, const std::string& FileName) {
-    auto it = std::find_if(FAnimations.begin(), FAnimations.end(),
-                           [&](const std::string& l) { return sameText(lineName(l), Name); });
-    if (FileName.empty()) {
-        if (it != FAnimations.end()) FAnimations.erase(it);
-    } else if (it != FAnimations.end()) {
-        *it = Name + "=" + FileName;
-    } else {
-        FAnimations.push_back(Name + "=" + FileName);
-    }
+    if (FileName.empty())
+        FAnimations.Remove(Name);
+    else
+        FAnimations.Set(Name, FileName);
 }
 
 std::vector<std::string> T3DObject::AnimationNames() const {
@@ -134,12 +123,9 @@ std::vector<std::string> T3DObject::AnimationNames() const {
 }
 
 std::string T3DObject::AnimationFile(const std::string& Name) const {
-    for (const std::string& l : FAnimations) {
-        const size_t eq = l.find('=');
-        if (sameText(l.substr(0, eq), Name))
-            return eq == std::string::npos ? std::string() : l.substr(eq + 1);
-    }
-    return {};
+    size_t start = 0;
+    const std::string* l = FAnimations.Find(Name, &start);
+    return l && start <= l->size() ? l->substr(start) : std::string();
 }
 
 void T3DObject::LoadAnimation(const std::string& FileName, TArxTree& Tree) {

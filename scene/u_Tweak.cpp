@@ -39,13 +39,22 @@ void mark(std::vector<uint8_t>& Set, const std::vector<int32_t>& List, uint8_t V
         if (valid(i, Set.size())) Set[size_t(i)] = Value;
 }
 
-// The last record whose upper-cased name equals Name's upper-cased name; none otherwise.
-template <typename T> const T* lastNamed(const std::vector<T>& List, const std::string& Name) {
-    const T* found = nullptr;
-    for (const T& r : List)
-        if (UpperCase(FieldName(r.Name, sizeof r.Name)) == Name) found = &r;
-    return found;
-}
+// The records of List by their upper-cased names, each name giving its last record: one
+// pass over the tweak model's tables serves the lookups of all the model's names.
+template <typename T> class TLastByName {
+public:
+    explicit TLastByName(const std::vector<T>& List) {
+        for (const T& r : List) FNames[UpperCase(FieldName(r.Name, sizeof r.Name))] = &r;
+    }
+    // The last record named Name (upper case); none otherwise.
+    const T* Find(const std::string& Name) const {
+        const auto it = FNames.find(Name);
+        return it == FNames.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, const T*> FNames;
+};
 
 } // namespace
 
@@ -58,8 +67,8 @@ void TModelCache::Add(const std::string& Path, std::unique_ptr<TMemoryStream> St
     FItems[UpperCase(Path)] = std::move(Stream);
 }
 
-void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArxTree* Tree,
-                      TModelCache* Cache) {
+size_t T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArxTree* Tree,
+                        TModelCache* Cache) {
     // 1-2: the tweak file beside the model, through the cache when there is one.
     const std::string path = FolderOf(FFileName) + "TWEAKS\\" + RemoveExt(FileName) + ".FTL";
     TMemoryStream work;
@@ -67,9 +76,9 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         work.LoadFrom(*cached);
         cached->SetPosition(0);
     } else {
-        if (!Tree) return;
+        if (!Tree) return 1;
         TTreeNode* node = FindFileNode(*Tree, path);
-        if (!node) return; // no tweak file: the model stays as it is
+        if (!node) return 1; // no tweak file: the model stays as it is
         if (Cache) {
             auto read = std::make_unique<TMemoryStream>();
             TweakNodeReader(*read, node);
@@ -86,6 +95,12 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
     T3DObject tw;
     LoadFTL(work, tw, path);
     tw.PrepareMesh();
+    // What the steps below go through: both models' tables, the new ones and the lists,
+    // and the names of the records (a few hundred bytes each).
+    size_t done = size_t(work.Size()) + 2 * (FVertices.size() + FFaces.size()) +
+                  tw.FVertices.size() + tw.FFaces.size() +
+                  sizeof(TTextureName) *
+                      (FTextures.size() + FGroups.size() + FSelections.size() + FActions.size());
 
     // 4: aligned on the joints.
     if (Part == "HEAD" || Part == "LEGGINGS") {
@@ -140,6 +155,17 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         return true;
     };
 
+    // The tweak model's groups, selections and action points by name.
+    const TLastByName<TModelGroup> twGroups(tw.FGroups);
+    const TLastByName<TModelSelection> twSelections(tw.FSelections);
+    const TLastByName<TActionPoint> twActions(tw.FActions);
+    // The vertex of the tweak model's action point Name (upper case), by the lookup's rule:
+    // the last of that name, else the first record (there is one).
+    auto twActionVertex = [&](const std::string& Name) {
+        const TActionPoint* a = twActions.Find(Name);
+        return a ? a->Vertex : tw.FActions[0].Vertex;
+    };
+
     // 7: the new vertex table.
     size_t kept = 0, added = 0;
     for (uint8_t r : inR) kept += !r;
@@ -164,7 +190,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         const int32_t v = FActions[a].Vertex;
         if (valid(v, V) && !inR[size_t(v)]) continue;
         if (!tw.FActions.empty()) {
-            const int32_t tv = tw.GetAction(UpperCase(FieldName(FActions[a].Name, 256))).Vertex;
+            const int32_t tv = twActionVertex(UpperCase(FieldName(FActions[a].Name, 256)));
             if (valid(tv, TV)) {
                 tmap[size_t(tv)] = int32_t(nv.size());
                 nv.push_back(tw.FVertices[size_t(tv)]);
@@ -218,7 +244,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         for (int32_t i : g.Indices)
             if (valid(i, V) && !inR[size_t(i)]) L.push_back(map[size_t(i)]);
         const bool K = !L.empty();
-        const TModelGroup* m = lastNamed(tw.FGroups, UpperCase(FieldName(g.Name, 256)));
+        const TModelGroup* m = twGroups.Find(UpperCase(FieldName(g.Name, 256)));
         const bool originKept = valid(g.Origin, V) && !inR[size_t(g.Origin)];
         int32_t origin = -1;
         if (K && originKept)
@@ -228,10 +254,11 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         if (m)
             for (int32_t i : m->Indices)
                 if (valid(i, TV) && inA[size_t(i)]) L.push_back(tmap[size_t(i)]);
+        done += g.Indices.size() + L.size();
         if (origin < 0) {
             // The first vertex at the old origin's exact place, else the old origin itself.
             const TVector3 p = oldOrigin[gi].Position;
-            for (size_t i = 0; i < FVertices.size() && origin < 0; ++i) {
+            for (size_t i = 0; i < FVertices.size() && origin < 0; ++i, ++done) {
                 const TVector3& q = FVertices[i].Position;
                 if (q.x == p.x && q.y == p.y && q.z == p.z) origin = int32_t(i);
             }
@@ -250,9 +277,10 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         std::vector<int32_t> L;
         for (int32_t i : s.Indices)
             if (valid(i, V) && !inR[size_t(i)]) L.push_back(map[size_t(i)]);
-        if (const TModelSelection* m = lastNamed(tw.FSelections, UpperCase(FieldName(s.Name, 64))))
+        if (const TModelSelection* m = twSelections.Find(UpperCase(FieldName(s.Name, 64))))
             for (int32_t i : m->Indices)
                 if (valid(i, TV) && inA[size_t(i)]) L.push_back(tmap[size_t(i)]);
+        done += s.Indices.size() + L.size();
         s.Indices = std::move(L);
         s.IndexCount = int32_t(s.Indices.size());
     }
@@ -263,7 +291,7 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
         const int32_t v = ap.Vertex;
         int32_t n = valid(v, V) ? map[size_t(v)] : -1;
         if (n < 0 && !tw.FActions.empty()) {
-            const int32_t tv = tw.GetAction(UpperCase(FieldName(ap.Name, 256))).Vertex;
+            const int32_t tv = twActionVertex(UpperCase(FieldName(ap.Name, 256)));
             if (valid(tv, TV)) n = tmap[size_t(tv)];
         }
         if (n < 0) n = ownCopy[a] >= 0 ? ownCopy[a] : 0;
@@ -294,6 +322,10 @@ void T3DObject::Tweak(const std::string& Part, const std::string& FileName, TArx
     ResetPose();
     UpdateAttachmentVertices();
     UpdateAttachmentGroups();
+    size_t groupIndices = 0;
+    for (const TModelGroup& g : FGroups) groupIndices += g.Indices.size();
+    return done + FVertices.size() + FActions.size() +
+           FAttachments.size() * (1 + FActions.size() + groupIndices);
 }
 
 void T3DObject::ReplaceTexture(const std::string& OldName, const std::string& NewName, TArxTree*) {

@@ -61,6 +61,21 @@ void TScriptObj::StartNextEvent(bool Select) {
 bool TScriptObj::Run(int RunToLine, bool Animate) {
     if (FRunning) return true; // no second run while one is in progress
     const TRunScope running(*this);
+    // A silent run processes no events, so nothing changes the lines while it runs: its
+    // jumps find their labels through an index of them, made on the first jump.
+    // (An animated run may outlive its object, so it leaves the object alone at its end.)
+    struct TLabelScope {
+        TScriptObj& S;
+        bool Silent;
+        ~TLabelScope() {
+            if (!Silent) return;
+            S.FKeepLabels = false;
+            S.FLabelsIndexed = false;
+            S.FLabelIndex.clear();
+        }
+    } labels{*this, !Animate};
+    FKeepLabels = !Animate;
+    FRunWork = 0;
     FStepMode = false;
     FRunToLine = RunToLine == -1 ? -3 : RunToLine;
     if (FCurLine == -1) {

@@ -133,9 +133,12 @@ TKeyword lookupKeyword(std::string_view K) {
 }
 
 // The next line after Line with a non-empty code text; -1 when none.
-int nextCodeLine(const TScriptObj& S, int Line) {
-    for (int i = Line + 1; i < S.LineCount(); ++i)
+int nextCodeLine(const TInterpreter& In, int Line) {
+    const TScriptObj& S = In.S;
+    for (int i = Line + 1; i < S.LineCount(); ++i) {
+        In.ChargeLine(i);
         if (HoldsCode(S.FLines[size_t(i)].Text)) return i;
+    }
     return -1;
 }
 
@@ -169,6 +172,7 @@ std::string TInterpreter::ArgValue(std::string_view W) const {
     if (W.empty()) return {};
     if (W[0] == '"' || (W[0] >= '0' && W[0] <= '9')) return std::string(W);
     const std::string v = UpperCase(S.GetVariable(std::string(W)));
+    Charge(v.size()); // a long value costs its length wherever it is read
     switch (uint8_t(W[0])) {
     case '#':
     case '&':
@@ -259,10 +263,10 @@ bool TInterpreter::EvalCondition(std::string_view A, std::string_view Op,
         return false; // ISELEMENT and anything else
 
     const std::string L = ArgValue(A), R = ArgValue(B);
-    auto holds = [&](const std::vector<std::string>& List) {
-        return std::any_of(List.begin(), List.end(),
-                           [&](const std::string& e) { return SameText(e, R); });
-    };
+    auto holds = [&](const TNameList& List) { return List.Holds(R); };
+    // A search for one text in another may compare each of its places with the whole of
+    // the other: counted before it is made.
+    if (op == opIsClass || op == opIsIn) Charge(L.size() * R.size());
     switch (op) {
     case opIsClass:
         return contains(StripQuotes(L), StripQuotes(R));
@@ -406,6 +410,7 @@ TInterpreter::TOutcome TInterpreter::Interpret(std::string_view Rest) {
             std::unique_ptr<TGosub> g = std::move(S.FGosubStack.back());
             S.FGosubStack.pop_back();
             S.FCurLine = g->ReturnLine;
+            Charge(g->Rest.size()); // the rest of the calling line is interpreted again
             Hold = std::move(g->Rest);
             Rest = Hold;
             break;
@@ -447,7 +452,10 @@ TInterpreter::TOutcome TInterpreter::Interpret(std::string_view Rest) {
 
 TInterpreter::TBlocks TInterpreter::FindIfBlocks(int IfLine, std::string_view Rest) const {
     const int n = S.LineCount();
-    auto code = [&](int i) { return ReadCodeLine(S.FLines[size_t(i)].Text); };
+    auto code = [&](int i) {
+        ChargeLine(i);
+        return ReadCodeLine(S.FLines[size_t(i)].Text);
+    };
     auto pastEnd = [] { throw EScriptError("block runs past the end of the script"); };
     // The block that begins on the line after From (counted from 0), or that From's own "{"
     // opened (counted from 1); the line where the count is back at 0.
@@ -488,7 +496,7 @@ TInterpreter::TBlocks TInterpreter::FindIfBlocks(int IfLine, std::string_view Re
         break;
     default:
         candidate = false;
-        i = nextCodeLine(S, IfLine);
+        i = nextCodeLine(*this, IfLine);
         if (i < 0) pastEnd();
         break;
     }
@@ -497,7 +505,7 @@ TInterpreter::TBlocks TInterpreter::FindIfBlocks(int IfLine, std::string_view Re
     if (w == "}" && candidate) {
         b.BraceBlock = true;
         b.EndLine = i;
-        i = nextCodeLine(S, i);
+        i = nextCodeLine(*this, i);
         c = i >= 0 ? code(i) : std::string();
         w = firstWord(c);
     }
@@ -521,7 +529,7 @@ TInterpreter::TBlocks TInterpreter::FindIfBlocks(int IfLine, std::string_view Re
         default:
             break;
         }
-        b.EndLine = nextCodeLine(S, last);
+        b.EndLine = nextCodeLine(*this, last);
         if (b.EndLine < 0) pastEnd();
     }
     return b;
@@ -571,6 +579,7 @@ TInterpreter::TOutcome TInterpreter::Accept() {
     const bool init = S.FEventName == "INIT" || S.FEventName == "INITEND";
     const int n = S.LineCount();
     for (int j = S.FCurLine + 1; j < n; ++j) {
+        ChargeLine(j);
         const TASL_Ligne* L = S.LineObject(j);
         // Where the other part of a fused event begins; its braces count when it runs.
         const bool boundary =
@@ -595,6 +604,7 @@ TInterpreter::TOutcome TInterpreter::Accept() {
 
 bool TScriptObj::ExecuteLine(bool Animate) {
     TInterpreter in{*this, {}, {}};
+    in.Silent = !Animate;
     for (;;) {
         if (Animate) {
             // Events may free this object or reset the run: neither is touched then.
@@ -611,18 +621,23 @@ bool TScriptObj::ExecuteLine(bool Animate) {
         }
         TInterpreter::TOutcome r;
         try {
+            const std::string& text = ExecText(FCurLine);
             if (!Animate && ++FEventLines > SilentRunBudget)
                 throw EScriptError("too many lines in one event");
-            r = in.Interpret(ExecText(FCurLine));
+            in.Charge(1 + text.size());
+            r = in.Interpret(text);
         } catch (const std::exception&) {
             FCurLine = -1;
             return false;
         }
         if (r == TInterpreter::otStop) return false;
         if (r == TInterpreter::otDone) {
-            do ++FCurLine;
-            while (FCurLine < n &&
-                   !(FLines[size_t(FCurLine)].Obj && HoldsCode(FLines[size_t(FCurLine)].Text)));
+            // The lines passed over count as work; the next line's start checks the budget.
+            do {
+                ++FCurLine;
+                if (FCurLine < n) FRunWork += int64_t(1 + FLines[size_t(FCurLine)].Text.size());
+            } while (FCurLine < n &&
+                     !(FLines[size_t(FCurLine)].Obj && HoldsCode(FLines[size_t(FCurLine)].Text)));
             if (FCurLine >= n) {
                 FCurLine = n;
                 return false;
@@ -674,18 +689,43 @@ int TScriptObj::FindEvent(const std::string& Header) {
     return -1;
 }
 
-int TScriptObj::FindLabel(const std::string& Name) const {
-    const std::string key = UpperCase(Name);
-    for (int i = 0; i < LineCount(); ++i) {
-        const std::string& raw = FLines[size_t(i)].Text;
+namespace {
+// Calls Found(label, line) for each line that holds a label, in order, until it returns
+// true: the label is the first word after the first ">>" of the line's code text.
+template <class F> void eachLabel(const TScriptLines& Lines, F Found) {
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        const std::string& raw = Lines[i].Text;
         if (raw.find(">>") == std::string::npos) continue;
         const std::string t = ReadCodeLine(raw);
         const size_t p = t.find(">>");
         if (p == std::string::npos) continue;
         std::string_view after = TrimView(std::string_view(t).substr(p + 2));
-        if (TInterpreter::Word(after) == key) return i;
+        if (Found(TInterpreter::Word(after), int(i))) return;
     }
-    return -1;
+}
+} // namespace
+
+int TScriptObj::FindLabel(const std::string& Name) const {
+    const std::string key = UpperCase(Name);
+    if (FKeepLabels) {
+        if (!FLabelsIndexed) {
+            FLabelIndex.clear();
+            eachLabel(FLines, [&](std::string_view Label, int Line) {
+                FLabelIndex.try_emplace(std::string(Label), Line);
+                return false;
+            });
+            FLabelsIndexed = true;
+        }
+        const auto it = FLabelIndex.find(key);
+        return it == FLabelIndex.end() ? -1 : it->second;
+    }
+    int found = -1;
+    eachLabel(FLines, [&](std::string_view Label, int Line) {
+        if (Label != key) return false;
+        found = Line;
+        return true;
+    });
+    return found;
 }
 
 void TScriptObj::ClearStacks() {

@@ -21,6 +21,17 @@ std::vector<std::string> tweakParts(const std::string& Part) {
     return {Part};
 }
 
+// What reading, posing or drawing the model goes through: its records, their index lists
+// and the bytes of their names.
+size_t modelSize(const T3DObject& M) {
+    size_t n = 1 + M.FVertices.size() + M.FFaces.size() +
+               sizeof(TTextureName) * (M.FTextures.size() + M.FGroups.size() +
+                                       M.FSelections.size() + M.FActions.size());
+    for (const TModelGroup& g : M.FGroups) n += g.Indices.size();
+    for (const TModelSelection& s : M.FSelections) n += s.Indices.size();
+    return n;
+}
+
 } // namespace
 
 void TInterpreter::Tweak(std::string_view& Rest) {
@@ -46,36 +57,58 @@ void TInterpreter::Tweak(std::string_view& Rest) {
             name = std::move(out);
         }
         m.ReplaceTexture(old, name, S.FTree);
+        Charge(1 + sizeof(TTextureName) * m.FTextures.size()); // every name is read
         return;
     }
     const std::string file = Unquoted(Rest);
+    size_t work = 1;
     if (part == "ICON") {
         Word(Rest); // and the word after it
     } else {
-        for (const std::string& p : tweakParts(part)) m.Tweak(p, file, S.FTree, S.FModelCache);
+        for (const std::string& p : tweakParts(part))
+            work += m.Tweak(p, file, S.FTree, S.FModelCache);
     }
     S.RefreshObject();
+    // Counted once the model is posed again, so a run that ends here shows it posed.
+    Charge(work + (m.FSelected ? modelSize(m) : 0));
 }
 
 void TInterpreter::UseMesh(std::string_view& Rest) {
-    std::string file = Unquoted(Rest);
-    for (size_t p = file.find("\\\\"); p != std::string::npos; p = file.find("\\\\", p + 1))
-        file.erase(p, 1);
+    // Doubled backslashes become single, pair by pair from the left: a run of n backslashes
+    // keeps (n + 1) / 2 of them.
+    const std::string written = Unquoted(Rest);
+    std::string file;
+    file.reserve(written.size());
+    for (size_t i = 0; i < written.size();) {
+        size_t run = 0;
+        while (i + run < written.size() && written[i + run] == '\\') ++run;
+        if (run == 0) {
+            file += written[i++];
+            continue;
+        }
+        file.append((run + 1) / 2, '\\');
+        i += run;
+    }
     S.FObj->FMeshName = file;
-    S.LoadMesh();
+    if (S.LoadMesh()) Charge(2 * modelSize(*S.FObj));
 }
 
 void TInterpreter::LoadAnim(std::string_view& Rest) {
     const std::string id = Unquoted(Rest);
     const std::string file = Unquoted(Rest);
     S.FObj->SetAnimation(id, file);
-    if (S.FObj->FSelected && AnimationListAdd) AnimationListAdd(id);
+    if (S.FObj->FSelected && AnimationListAdd) {
+        AnimationListAdd(id);
+        // The 3D page's list compares the name with each of its names (in any case), at
+        // some 25 units each.
+        Charge(25 * S.FObj->FAnimations.size());
+    }
 }
 
 void TInterpreter::SetScale(std::string_view& Rest) {
     // The word's value as it stands: a quoted number does not convert.
     const long double v = ToNumber(ArgValue(Word(Rest)), false);
-    if (!S.FObj->FLoaded) S.LoadMesh();
+    if (!S.FObj->FLoaded && S.LoadMesh()) Charge(2 * modelSize(*S.FObj));
     T3DObject& m = *S.FObj;
     // A scale applied earlier is taken back first, so the new one starts from the file size
     // (without reloading, which would undo earlier tweaks).
@@ -87,6 +120,7 @@ void TInterpreter::SetScale(std::string_view& Rest) {
     if (m.FScaled) m.ApplyScale();
     m.ResetPose();
     S.RefreshObject();
+    Charge(4 * modelSize(m)); // scaled back and forth, posed and refreshed
 }
 
 void TInterpreter::Attach(std::string_view& Rest) {
@@ -101,26 +135,22 @@ void TInterpreter::Attach(std::string_view& Rest) {
     if (!other->FInitialised) other->InitLevelObject();
     if (S.FObj->FindAction(action2) < 0 || other->FObj->FindAction(action1) < 0) return;
     AttachModel(S, action2, *other, action1);
+    Charge(modelSize(*S.FObj) + modelSize(*other->FObj) + S.FObj->FAttachments.size());
 }
 
 void TInterpreter::SetTransparency(std::string_view& Rest) {
     const long double v = ToNumber(ArgValue(Word(Rest)), false);
-    if (!S.FObj->FLoaded) S.LoadMesh();
+    if (!S.FObj->FLoaded && S.LoadMesh()) Charge(2 * modelSize(*S.FObj));
     S.FObj->FOpacity = float(v * 0.01L);
 }
 
-void TInterpreter::SetList(std::vector<std::string>& List, std::string_view& Rest) {
+void TInterpreter::SetList(TNameList& List, std::string_view& Rest) {
     std::string w = Unquoted(Rest);
     if (w == "-R") {
-        w = Unquoted(Rest);
-        for (auto it = List.begin(); it != List.end(); ++it)
-            if (SameText(*it, w)) {
-                List.erase(it);
-                break;
-            }
+        List.RemoveFirst(Unquoted(Rest));
         return;
     }
-    List.push_back(w);
+    List.Add(w);
 }
 
 void TInterpreter::IncDec(std::string_view& Rest, int Delta) {
@@ -128,6 +158,7 @@ void TInterpreter::IncDec(std::string_view& Rest, int Delta) {
     long double x = 0;
     if (IsNumber(NormalizeDecimal(ArgValue(var)))) {
         const std::string stored = S.GetVariable(var);
+        Charge(stored.size());
         if (!stored.empty()) x = ToNumber(stored);
     }
     x += Delta;
@@ -141,6 +172,7 @@ void TInterpreter::Arithmetic(std::string_view& Rest, char Op) {
     if (!IsNumber(text)) return;
     const long double n = ToNumber(text);
     const std::string stored = S.GetVariable(var);
+    Charge(stored.size());
     long double x;
     if (stored.empty()) {
         x = Op == '+' ? n : (Op == '-' ? -n : 0);

@@ -33,6 +33,17 @@ struct TInterpreter {
     std::string Hold;
     // CheckStop's text: a placeholder for IF, ELSE, GOSUB and GOTO; ACCEPT's target line.
     std::string JumpText;
+    // A silent run: the work is counted against the run's budget.
+    bool Silent = false;
+
+    // Counts Units of work; in a silent run past its budget the event ends here.
+    void Charge(size_t Units) const {
+        S.FRunWork += int64_t(Units);
+        if (Silent && S.FRunWork > SilentRunWorkBudget)
+            throw EScriptError("too much work in one silent run");
+    }
+    // A line passed over by a search.
+    void ChargeLine(int Line) const { Charge(1 + S.FLines[size_t(Line)].Text.size()); }
 
     // Interprets the words of Text (an execution text) one instruction after the other.
     TOutcome Interpret(std::string_view Text);
@@ -60,7 +71,7 @@ struct TInterpreter {
     void SetScale(std::string_view& Rest);
     void Attach(std::string_view& Rest);
     void SetTransparency(std::string_view& Rest);
-    void SetList(std::vector<std::string>& List, std::string_view& Rest);
+    void SetList(TNameList& List, std::string_view& Rest);
     void IncDec(std::string_view& Rest, int Delta);
     void Arithmetic(std::string_view& Rest, char Op);
     void Set(std::string_view& Rest);

@@ -33,32 +33,18 @@ TScriptObj::~TScriptObj() {
 
 // ---- variables ----
 
-namespace {
-// The entry of an upper-cased name: "NAME=" at its start.
-bool isEntryOf(const std::string& Entry, const std::string& Key) {
-    return Entry.size() > Key.size() && Entry[Key.size()] == '=' &&
-           Entry.compare(0, Key.size(), Key) == 0;
-}
-} // namespace
-
 void TScriptObj::SetVariable(const std::string& Name, const std::string& Value) {
     const std::string key = UpperCase(Name);
-    for (auto it = FVariables.begin(); it != FVariables.end(); ++it)
-        if (isEntryOf(*it, key)) {
-            if (Value.empty())
-                FVariables.erase(it);
-            else
-                it->replace(key.size() + 1, std::string::npos, Value);
-            return;
-        }
-    if (!Value.empty()) FVariables.push_back(key + "=" + Value);
+    if (Value.empty())
+        FVariables.Remove(key);
+    else
+        FVariables.Set(key, Value);
 }
 
 std::string TScriptObj::GetVariable(const std::string& Name) const {
-    const std::string key = UpperCase(Name);
-    for (const std::string& e : FVariables)
-        if (isEntryOf(e, key)) return e.substr(key.size() + 1);
-    return {};
+    size_t start = 0;
+    const std::string* e = FVariables.Find(Name, &start);
+    return e ? e->substr(start) : std::string();
 }
 
 // ---- level objects ----

@@ -3,6 +3,7 @@
 // lines and visible rows, its variables, groups and types, the interpreter's state, and the
 // model it owns (found, loaded, brought up to date and reset here).
 #include "scene/u_FTL.h"
+#include "scene/u_NameIndex.h"
 #include "scene/u_Tweak.h"
 #include "script/u_ScriptLines.h"
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TArxTree;
@@ -80,6 +82,15 @@ extern std::function<void(const std::string& Name)> AnimationListAdd;
 // an interpreter error; open subroutine calls before GOSUB fails.
 inline constexpr int SilentRunBudget = 100000;
 inline constexpr int GosubDepthLimit = 1000;
+// The work one silent run may do, all its events together; a run that uses it all takes
+// well under a second here, whatever its script. Every executed line costs one unit and one
+// per byte of its text, every line that a block search or a skip passes over the same, and
+// a command that reads or rebuilds the model one per byte, vertex, face and index entry it
+// goes through. A run that has used it up ends its event as an interpreter error, and every
+// later event of the run at its first line; what the run did stays. The start-up events of
+// the game's scripts take a few thousand units; a tweak costs about its file's bytes, so an
+// object with a few tweaks of large models uses a few hundredths of it.
+inline constexpr int64_t SilentRunWorkBudget = 50000000;
 
 // Identifies a script object's run: expires with the object, and a reset starts a new
 // generation, so an animated run learns after each pump whether it may go on.
@@ -203,9 +214,9 @@ public:
     // The model and the variables as before any command ran.
     void Reset3DObject();
 
-    std::vector<std::string> FVariables; // NAME=value lines
-    std::vector<std::string> FGroups;    // SETGROUP names (duplicates allowed)
-    std::vector<std::string> FTypes;     // SETOBJECTTYPE types
+    TValueList FVariables; // NAME=value lines
+    TNameList FGroups;     // SETGROUP names (duplicates allowed)
+    TNameList FTypes;      // SETOBJECTTYPE types
     TArxTree* FTree = nullptr;
     IScriptMemo* FMemo = nullptr; // the view showing the rows (not owned)
     std::string FScriptName;      // entry name without extension; empty for a bare model entry
@@ -240,6 +251,7 @@ public:
     std::shared_ptr<TRunToken> FRunToken = std::make_shared<TRunToken>();
     bool FRunning = false;
     int32_t FEventLines = 0; // lines a silent run executed in the current event
+    int64_t FRunWork = 0;    // work a silent run did, all its events together
 
 private:
     friend struct TInterpreter;
@@ -249,6 +261,11 @@ private:
         std::string Line, Text;
     };
     std::vector<TExecText> FExecTexts;
+    // The first line of each label, while a silent run keeps the lines as they are (built
+    // on the first jump of the run, dropped when it ends).
+    bool FKeepLabels = false;
+    mutable bool FLabelsIndexed = false;
+    mutable std::unordered_map<std::string, int32_t> FLabelIndex;
     // Selects the row of a line in the view (none for -1).
     void SelectLineRow(int Line);
     // Makes the first queued event that the script holds current (the others before it

@@ -8,6 +8,7 @@
 #include "tests/support/PreviewFixtures.h"
 #include "tests/support/SampleData.h"
 #include "tests/support/ScriptFixture.h"
+#include "tests/support/SilentRunShapes.h"
 #include "tests/support/TeaFixture.h"
 #include "tests/support/WavFixture.h"
 #include "tests/support/ByteWriter.h"
@@ -82,6 +83,9 @@ void interpreterSeeds(const std::filesystem::path& dir) {
         scriptSeed("", "ON LOAD {\r\n USEMESH \"K.TEO\"\r\n}\r\n"),
     };
     for (size_t i = 0; i < seeds.size(); ++i) put(dir, "seed" + std::to_string(i), seeds[i]);
+    // Scripts whose silent run does a lot of work: each ends at the run's bound.
+    for (const TSilentRunShape& shape : SilentRunShapes::All())
+        put(dir, "work-" + shape.Name, scriptSeed("", shape.Script));
 }
 
 void loadNodeDataSeeds(const std::filesystem::path& dir) {

@@ -60,6 +60,8 @@ const TRunCase RunCases[] = {
      "ON INIT {\n SET $NAME X\n IF ($NAME == \"X\") SET #T 1\n IF ($U == \"\") SET #E 1\n"
      " IF ($NAME == \"x\") SET #F 1\n}",
      nullptr, "#E=1;#F=1;#T=1;$NAME=X", "INIT"}, // the line is upper-cased first
+    {"a quoted and an unquoted text compare without their quotes",
+     "ON INIT {\n IF (\"X\" == X) SET #Q 1\n IF (X != \"X\") SET #N 1\n}", nullptr, "#Q=1", "INIT"},
     {"a lone minus is no number (mend)", "ON INIT {\n IF (- == -) SET #M 1\n SET #N 1\n}", nullptr,
      "#M=1;#N=1", "INIT"},
     {"unknown operator: false without converting (mend)",
@@ -243,6 +245,7 @@ const TSetCase SetCases[] = {
     {"SET $T HELLO\n ++ $T", "$T", "1"},
     {"SET $T 5\n ++ $T", "$T", "6"},
     {"SET -A \xA7N ITEM12", "\xA7N", "ITEM"},
+    {"SET -A \xA7N ITEM19", "\xA7N", "ITEM"},
     {"SET \xA3T ~X~", "\xA3T", "0"},
     {"SET \xA7"
      "A \xA7"
@@ -293,6 +296,21 @@ TEST_F(InterpreterTest, FindEventAndLabel) {
     EXPECT_EQ(Script.FindLabel("X"), -1);
 }
 
+// A silent run's jumps find their labels among the current lines by FindLabel's rule: the
+// first of two equal labels, never one after "//", and after the lines changed between two
+// runs, where they stand now.
+TEST_F(InterpreterTest, JumpsFindTheLabelsOfTheCurrentLines) {
+    Load("ON INIT {\n GOTO L\n // >>L\n >>L\n SET #A 1\n ACCEPT\n >>l // again\n SET #B 1\n}");
+    Script.Run(-1, false);
+    EXPECT_EQ(Vars(), "#A=1");
+    Script.FLines[3].Text = " >>M";
+    Script.Run(-1, false);
+    EXPECT_EQ(Vars(), "#B=1");
+    Script.FLines[3].Text = " >>L";
+    Script.Run(-1, false);
+    EXPECT_EQ(Vars(), "#A=1");
+}
+
 TEST_F(InterpreterTest, ShiftLineRefs) {
     Load("ON INIT {\n}");
     Script.FCurLine = 4;
@@ -310,6 +328,66 @@ TEST_F(InterpreterTest, ShiftLineRefs) {
     EXPECT_EQ(Script.FCurLine, 4);
     EXPECT_EQ(Script.FElseStack[0]->IfLine, 1);
     EXPECT_EQ(Script.FGosubStack[0]->ReturnLine, 5);
+}
+
+// Loops whose lines hide much work: each pass costs far more than its few lines, so the
+// run's work bound ends the event long before the line budget would, and the run's later
+// events end at their first line.
+struct TWorkCase {
+    const char* Name;
+    std::string Before; // lines before the loop
+    std::string Body;   // the loop's lines after INC #N 1
+    int LinesPerPass;
+};
+
+std::string repeated(const std::string& Text, int Count) {
+    std::string s;
+    for (int i = 0; i < Count; ++i) s += Text;
+    return s;
+}
+
+class WorkBound : public InterpreterTest, public ::testing::WithParamInterface<TWorkCase> {};
+
+TEST_P(WorkBound, EndsTheRun) {
+    const TWorkCase& c = GetParam();
+    const std::string text = "ON LOAD {\n" + c.Before + " >>L\n INC #N 1\n" + c.Body +
+                             "\n GOTO L\n}\nON INIT {\n SET #I 1\n}";
+    Load(text.c_str());
+    EXPECT_TRUE(Script.Run(-1, false));
+    const int passes = std::stoi(Script.GetVariable("#N"));
+    EXPECT_GT(passes, 10);
+    EXPECT_LT(passes, SilentRunBudget / c.LinesPerPass / 4);
+    EXPECT_EQ(Script.GetVariable("#I"), "");
+    EXPECT_EQ(Script.FCurLine, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, WorkBound,
+    ::testing::Values(TWorkCase{"a_long_value_read_on_every_pass",
+                                " SET $A " + std::string(100000, 'A') + "\n", " IF ($A == $A) NOP",
+                                4},
+                      TWorkCase{"a_text_searched_in_another_that_almost_holds_it",
+                                " SET $A " + std::string(1000, 'A') + "B\n SET $B " +
+                                    std::string(2000, 'A') + "\n",
+                                " IF ($A ISIN $B) NOP", 4},
+                      TWorkCase{"a_line_of_many_words", "", " " + repeated("NOP ", 10000), 4},
+                      TWorkCase{"a_block_searched_for_its_end_on_every_pass", "",
+                                " {\n IF (1 == 2) {\n" + repeated("  SET $A 1\n", 20000) + " }",
+                                6}),
+    [](const ::testing::TestParamInfo<TWorkCase>& i) { return std::string(i.param.Name); });
+
+// USEMESH makes doubled backslashes single, pair by pair from the left (a model that is not
+// there leaves the name as the script gave it).
+TEST_F(InterpreterTest, UseMeshMakesDoubledBackslashesSingle) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"A\\B", "A\\B"},         {"A\\\\B", "A\\B"},       {"A\\\\\\B", "A\\\\B"},
+        {"A\\\\\\\\B", "A\\\\B"}, {"\\\\\\\\\\", "\\\\\\"}, {"\"X\\\\Y\\\\\"", "X\\Y\\"},
+    };
+    for (const auto& [written, name] : cases) {
+        Load((std::string("ON INIT {\n USEMESH ") + written + "\n}").c_str());
+        Script.Run(-1, false);
+        EXPECT_EQ(Script.FObj->FMeshName, name) << written;
+    }
 }
 
 TEST_F(InterpreterTest, EndlessLoopInHiddenLinesReturns) {

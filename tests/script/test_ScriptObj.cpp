@@ -30,6 +30,67 @@ TEST(ScriptObj, Variables) {
     EXPECT_EQ(s.FVariables.size(), 1u);
 }
 
+// Variables stay in the order they were first set in, whatever was removed between them,
+// and each is found by its name in any case, also while many removals are taken up.
+TEST(ScriptObj, ManyVariablesKeepTheirOrderThroughRemovals) {
+    TScriptObj s;
+    const int n = 300;
+    auto name = [](int i) { return "#v" + std::to_string(i); };
+    for (int i = 0; i < n; ++i) s.SetVariable(name(i), std::to_string(i));
+    for (int i = 0; i < n; ++i)
+        if (i % 3) s.SetVariable(name(i), "");
+    s.SetVariable("#V3", "x");     // keeps its place
+    s.SetVariable("#v1", "back");  // set again after its removal: at the end
+    s.SetVariable("#nothing", ""); // was never set
+    std::vector<std::string> expected;
+    for (int i = 0; i < n; i += 3)
+        expected.push_back("#V" + std::to_string(i) + "=" + (i == 3 ? "x" : std::to_string(i)));
+    expected.push_back("#V1=back");
+    EXPECT_EQ(s.FVariables, expected);
+    for (int i = 0; i < n; ++i) {
+        const std::string want = i == 1 ? "back" : i == 3 ? "x" : i % 3 ? "" : std::to_string(i);
+        EXPECT_EQ(s.GetVariable(name(i)), want) << i;
+    }
+}
+
+// Groups (and types) keep every copy in its order; a removal takes the first copy only.
+TEST(ScriptObj, GroupsKeepTheirCopiesInOrderThroughRemovals) {
+    TNameList g;
+    auto name = [](int i) { return "G" + std::to_string(i); };
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < 100; ++i) g.Add(name(i));
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(g.RemoveFirst("g" + std::to_string(i)));
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(g.Holds(name(i)));
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(g.RemoveFirst(name(i)));
+    EXPECT_FALSE(g.RemoveFirst(name(10)));
+    EXPECT_FALSE(g.Holds(name(49)));
+    EXPECT_TRUE(g.Holds("g50"));
+    g.Add(name(0));
+    std::vector<std::string> expected;
+    for (int i = 50; i < 100; ++i) expected.push_back(name(i));
+    expected.push_back(name(0));
+    EXPECT_EQ(g, expected);
+}
+
+// The animation table: a name given again in another case keeps its place and takes the new
+// case and file; a removed name given again goes to the end.
+TEST(ScriptObj, AnimationTableKeepsItsOrderThroughRemovals) {
+    T3DObject m;
+    for (int i = 0; i < 200; ++i) m.SetAnimation("walk" + std::to_string(i), "w.tea");
+    for (int i = 0; i < 200; ++i)
+        if (i % 4) m.SetAnimation("WALK" + std::to_string(i), "");
+    m.SetAnimation("WALK4", "run.tea");
+    m.SetAnimation("walk1", "back.tea");
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; i += 4) names.push_back(i == 4 ? "WALK4" : "walk" + std::to_string(i));
+    names.push_back("walk1");
+    EXPECT_EQ(m.AnimationNames(), names);
+    EXPECT_EQ(m.AnimationFile("Walk4"), "run.tea");
+    EXPECT_EQ(m.AnimationFile("WALK1"), "back.tea");
+    EXPECT_EQ(m.AnimationFile("walk8"), "w.tea");
+    EXPECT_EQ(m.AnimationFile("walk9"), "");
+}
+
 // Lines marked own (O) or inherited (I).
 void withLines(TScriptObj& s, const std::string& Kinds) {
     for (char k : Kinds) {

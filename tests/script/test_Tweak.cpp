@@ -135,6 +135,26 @@ TEST_F(TweakTest, HeadMapping) {
     EXPECT_EQ(m.FWorkVertices.size(), 11u);
 }
 
+// Names the tweak model gives twice, in any case: its last group, selection and action
+// point of the name count.
+TEST_F(TweakTest, TheTweaksLastRecordOfANameCounts) {
+    TFtlModel twice = helmet();
+    twice.Groups = {{"HEAD", 0, {0}}, {"head", 1, {0, 1}}};
+    twice.Actions = {{"HEAD2CHEST", 2}, {"primary_attach", 0}, {"PRIMARY_ATTACH", 1}};
+    twice.Selections = {{"HEAD", {0}}, {"Head", {0, 1, 2}}};
+    Add("GAME\\M\\TWEAKS\\TWICE.FTL", BuildFtl(twice));
+    RunInit("TWEAK HEAD TWICE");
+    ExpectConsistent();
+    const T3DObject& m = *Script.FObj;
+    // The last HEAD selection (0, 1, 2) and group (0, 1) are added; the last attachment
+    // point's vertex (helmet 1, moved by -50) is appended and takes vertex 1's place.
+    ASSERT_EQ(m.VertexCount(), 11);
+    EXPECT_EQ(m.FGroups[0].Indices, (std::vector<int32_t>{6, 9}));
+    EXPECT_EQ(m.FSelections[0].Indices, (std::vector<int32_t>{0, 6, 9, 8}));
+    EXPECT_EQ(m.FActions[2].Vertex, 9);
+    EXPECT_FLOAT_EQ(m.FVertices[9].Position.y, -220 * WorldScale);
+}
+
 TEST_F(TweakTest, LowerCasePartIsASelectionName) {
     Script.LoadScript(Add("M\\M.asl", "ON INIT {\r\n}\r\n"), nullptr, false, false);
     ASSERT_TRUE(Script.LoadMesh());
@@ -326,6 +346,49 @@ TEST_F(TweakTest, ScaleTransparencyMeshAndAnimations) {
     RunInit("USEMESH \"SUB\\\\OTHER.TEO\"");
     EXPECT_EQ(m.VertexCount(), 3);
     EXPECT_EQ(m.FFileName, "GAME\\M\\SUB\\OTHER.ftl");
+}
+
+// ---- the work a silent run may do ----
+
+// ON LOAD tweaks the head for ever, counting its passes in #N; ON INIT follows.
+const char* const TweakLoop = "ON LOAD {\r\n >>L\r\n INC #N 1\r\n TWEAK HEAD HELMET\r\n"
+                              " GOTO L\r\n}\r\nON INIT {\r\n SET #I 1\r\n}\r\n";
+
+// Each tweak adds vertices, so the loop's work grows with every pass: the run's work bound
+// ends the event long before the line budget would (4 lines a pass), the tweaks done stay,
+// and the rest of the run's events end at their first line. Another run does it again.
+TEST_F(TweakTest, ATweakLoopEndsAtTheRunsWorkBound) {
+    Script.LoadScript(Add("M\\M.asl", TweakLoop), nullptr, false, false);
+    ASSERT_TRUE(Script.LoadMesh());
+    EXPECT_TRUE(Script.Run(-1, false));
+    const int passes = std::stoi(Script.GetVariable("#N"));
+    EXPECT_GT(passes, 100);
+    EXPECT_LT(passes, SilentRunBudget / 4);
+    EXPECT_EQ(Script.GetVariable("#I"), "");
+    EXPECT_EQ(Script.FCurLine, -1);
+    EXPECT_GT(Script.FObj->VertexCount(), int(body().Vertices.size()) + passes / 2);
+    ExpectConsistent();
+
+    EXPECT_TRUE(Script.Run(-1, false));
+    EXPECT_EQ(Script.GetVariable("#N"), std::to_string(passes));
+}
+
+// The Script page's animated run is not bounded by it: the same loop goes on past that
+// point until it is paused.
+TEST_F(TweakTest, AnAnimatedRunGoesOnPastTheWorkBound) {
+    Script.LoadScript(Add("M\\M.asl", TweakLoop), nullptr, false, false);
+    ASSERT_TRUE(Script.LoadMesh());
+    Script.Run(-1, false);
+    const int silent = std::stoi(Script.GetVariable("#N"));
+    const std::function<void()> saved = ScriptEventPump;
+    const int pausedAt = silent + 200;
+    ScriptEventPump = [&] {
+        if (Script.GetVariable("#N") == std::to_string(pausedAt)) Script.PauseExecution();
+    };
+    EXPECT_TRUE(Script.Run(-1, true));
+    ScriptEventPump = saved;
+    EXPECT_EQ(Script.GetVariable("#N"), std::to_string(pausedAt));
+    EXPECT_EQ(Script.FCurLine, -1);
 }
 
 } // namespace
