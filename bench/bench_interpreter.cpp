@@ -70,6 +70,18 @@ TFtlModel headGrid() {
     return m;
 }
 
+// The tweak model GAME\TWEAKS\T.FTL of Tree, whose reads give Bytes (kept by the caller).
+void serveTweak(TArxTree& Tree, const std::string& Bytes) {
+    TTreeNode* tweaks = Tree.Add(Tree.Add(nullptr, "GAME"), "TWEAKS");
+    TTreeNode* node = Tree.Add(tweaks, "T.FTL", std::make_unique<TArxNode>());
+    TweakNodeReader = [node, &Bytes](TMemoryStream& s, TTreeNode* n) {
+        if (n != node) return;
+        s.Clear();
+        s.WriteString(Bytes);
+        s.SetPosition(0);
+    };
+}
+
 // Tweak of the body's head (Arg 0) by a head-sized tweak model, or of its chest (Arg 1) by a
 // whole 20,000-vertex body.
 void BM_Tweak20000(benchmark::State& State) {
@@ -77,14 +89,7 @@ void BM_Tweak20000(benchmark::State& State) {
     const std::string body = BuildFtl(bodyGrid());
     const std::string bytes = whole ? body : BuildFtl(headGrid());
     TArxTree tree;
-    TTreeNode* tweaks = tree.Add(tree.Add(nullptr, "GAME"), "TWEAKS");
-    TTreeNode* node = tree.Add(tweaks, "T.FTL", std::make_unique<TArxNode>());
-    TweakNodeReader = [&](TMemoryStream& s, TTreeNode* n) {
-        if (n != node) return;
-        s.Clear();
-        s.WriteString(bytes);
-        s.SetPosition(0);
-    };
+    serveTweak(tree, bytes);
     T3DObject m;
     for (auto _ : State) {
         State.PauseTiming();
@@ -114,14 +119,7 @@ void BM_TweakManyNames(benchmark::State& State) {
     m.Selections.push_back({"HEAD", {0, 1, 2, 3}});
     const std::string bytes = BuildFtl(m);
     TArxTree tree;
-    TTreeNode* tweaks = tree.Add(tree.Add(nullptr, "GAME"), "TWEAKS");
-    TTreeNode* node = tree.Add(tweaks, "T.FTL", std::make_unique<TArxNode>());
-    TweakNodeReader = [&](TMemoryStream& s, TTreeNode* n) {
-        if (n != node) return;
-        s.Clear();
-        s.WriteString(bytes);
-        s.SetPosition(0);
-    };
+    serveTweak(tree, bytes);
     T3DObject model;
     size_t work = 0;
     for (auto _ : State) {
@@ -138,15 +136,6 @@ void BM_TweakManyNames(benchmark::State& State) {
 }
 BENCHMARK(BM_TweakManyNames)->Unit(benchmark::kMillisecond);
 
-// The fuzz target's small figure: three body parts with their joints.
-TFtlModel figure() {
-    TFtlModel m = GridModel(3, 3, 2);
-    m.Selections = {{"HEAD", {0, 1, 2, 3}}, {"CHEST", {3, 4, 5, 6, 7}}, {"LEGGINGS", {7, 8, 9}}};
-    m.Groups = {{"HEAD", 1, {0, 1, 2}}, {"CHEST", 4, {3, 4, 5}}};
-    m.Actions = {{"HEAD2CHEST", 3}, {"CHEST2LEGGINGS", 7}, {"HOOK", 0}};
-    return m;
-}
-
 // One level object's silent first run (all its start-up events) of a shape's script, whose
 // model and tweak model are the figure.
 void BM_SilentRunShape(benchmark::State& State, const std::string& Script) {
@@ -160,7 +149,7 @@ void BM_SilentRunShape(benchmark::State& State, const std::string& Script) {
     };
     TTreeNode* node = add(tree.Add(tree.Add(tree.Add(nullptr, "G"), "k"), "i"), "k.asl", Script);
     TTreeNode* game = tree.Add(tree.Add(tree.Add(nullptr, "GAME"), "G"), "k");
-    const std::string model = BuildFtl(figure());
+    const std::string model = BuildFtl(FigureModel());
     add(game, "k.ftl", model);
     add(tree.Add(game, "TWEAKS"), "T.FTL", model);
     const auto serve = [&](TMemoryStream& s, TTreeNode* n) {

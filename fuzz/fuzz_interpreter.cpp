@@ -17,14 +17,6 @@ namespace {
 
 std::map<TTreeNode*, std::string> Bytes;
 
-TFtlModel figure() {
-    TFtlModel m = GridModel(3, 3, 2);
-    m.Selections = {{"HEAD", {0, 1, 2, 3}}, {"CHEST", {3, 4, 5, 6, 7}}, {"LEGGINGS", {7, 8, 9}}};
-    m.Groups = {{"HEAD", 1, {0, 1, 2}}, {"CHEST", 4, {3, 4, 5}}};
-    m.Actions = {{"HEAD2CHEST", 3}, {"CHEST2LEGGINGS", 7}, {"HOOK", 0}};
-    return m;
-}
-
 void serve(TMemoryStream& s, TTreeNode* n) {
     s.Clear();
     s.WriteString(Bytes.at(n));
@@ -50,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     add(k, "k.asl", inherited);
     TTreeNode* node = add(tree.Add(k, "i"), "k.asl", own);
     TTreeNode* game = tree.Add(tree.Add(tree.Add(nullptr, "GAME"), "G"), "k");
-    const std::string model = BuildFtl(figure());
+    const std::string model = BuildFtl(FigureModel());
     add(game, "k.ftl", model);
     add(tree.Add(game, "TWEAKS"), "T.FTL", model);
     ScriptNodeReader = serve;

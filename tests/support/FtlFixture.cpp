@@ -1,8 +1,8 @@
 #include "tests/support/FtlFixture.h"
 
+#include "tests/support/ByteWriter.h"
 #include "tests/support/TeaFixture.h"
 #include "tests/support/WavFixture.h"
-#include "tests/support/ByteWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -116,6 +116,14 @@ TFtlModel GridModel(int Columns, int Rows, int Textures, int Transparent) {
             face(i, i + 1, i + Columns + 2, u0, v0, u1, v0, u1, v1, tex);
             face(i, i + Columns + 2, i + Columns + 1, u0, v0, u1, v1, u0, v1, tex);
         }
+    return m;
+}
+
+TFtlModel FigureModel() {
+    TFtlModel m = GridModel(3, 3, 2);
+    m.Selections = {{"HEAD", {0, 1, 2, 3}}, {"CHEST", {3, 4, 5, 6, 7}}, {"LEGGINGS", {7, 8, 9}}};
+    m.Groups = {{"HEAD", 1, {0, 1, 2}}, {"CHEST", 4, {3, 4, 5}}};
+    m.Actions = {{"HEAD2CHEST", 3}, {"CHEST2LEGGINGS", 7}, {"HOOK", 0}};
     return m;
 }
 

@@ -64,6 +64,10 @@ void PatchInt32(std::string& Bytes, size_t Offset, int32_t Value);
 // Textures names in turn; every Transparent-th face (0: none) gets transparency 0.5.
 TFtlModel GridModel(int Columns, int Rows, int Textures = 1, int Transparent = 0);
 
+// A small figure on a 3 x 3 grid: the body parts HEAD, CHEST and LEGGINGS as selections,
+// groups for the head and the chest, and the joints HEAD2CHEST, CHEST2LEGGINGS and a HOOK.
+TFtlModel FigureModel();
+
 // A 24-bit BMP, bottom-up rows as the format stores them; Pixel gives 0xRRGGBB for x, y
 // (y = 0 the top row).
 std::string BuildBmp24(int Width, int Height, const std::function<uint32_t(int, int)>& Pixel);
