@@ -100,6 +100,10 @@ private:
 
 // The panel of the 3D page; none before Create3DView.
 extern TOglPanel* pnlOgl;
+// What the 3D page shows changed: the panel, when there is one, draws it again.
+inline void Redraw3DPage() {
+    if (pnlOgl) pnlOgl->Invalidate();
+}
 
 // Shared OpenGL contexts and the default surface format (compatibility profile, double
 // buffered RGBA with a depth buffer). Call in main before the QApplication is made.

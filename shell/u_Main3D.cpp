@@ -50,11 +50,6 @@ bool TfntVorkul::PictureMoves() const {
 
 namespace {
 
-// What the 3D page shows changed.
-void redraw() {
-    if (pnlOgl) pnlOgl->Invalidate();
-}
-
 // The toolbars' buttons and lists are this high, the toolbars with nothing around them.
 constexpr int ToolbarHeight = 24;
 
@@ -243,7 +238,7 @@ void TfntVorkul::Build3DToolbars(QWidget* Page) {
     connectClick(btnFilDeFer, &TfntVorkul::btnFilDeFerClick);
     connect(btnDebug, &QToolButton::toggled, this, [this](bool down) {
         if (FLevel) FLevel->FDebug = down;
-        redraw();
+        Redraw3DPage();
     });
     connectCombo(cbObjLevel, &TfntVorkul::cbObjLevelChange);
     connectClick(btnLvlLight, &TfntVorkul::btnLvlLightClick);
@@ -301,7 +296,7 @@ void TfntVorkul::renderModeClick(QToolButton* Button, uint8_t Mode) {
         for (QToolButton* b : {btn3D_Point, btn3D_Wireframe, btn3D_Textured, btn3D_TextureVert})
             if (b != Button) b->setChecked(false);
     if (FScript && FScript->FObj) FScript->FObj->FRenderMode = Mode;
-    redraw();
+    Redraw3DPage();
 }
 
 void TfntVorkul::btn3D_PointClick() {
@@ -383,12 +378,12 @@ void TfntVorkul::btAnimGoClick() {
 
 void TfntVorkul::btnPauseClick() {
     if (FScript && FScript->FObj) FScript->FObj->FPaused = btnPause->isChecked();
-    redraw();
+    Redraw3DPage();
 }
 
 void TfntVorkul::btnNextFrameClick() {
     if (FScript && FScript->FObj && FScript->FObj->FPaused) FScript->FObj->FStepOnce = true;
-    redraw();
+    Redraw3DPage();
 }
 
 // Items from the shown model's table; the text stays as it is.
@@ -409,22 +404,22 @@ void TfntVorkul::FillAnimationList(const std::string& Text) {
 
 void TfntVorkul::btnLvlVertexLightClick() {
     if (FLevel) FLevel->FVertexLighting = btnLvlVertexLight->isChecked();
-    redraw();
+    Redraw3DPage();
 }
 
 void TfntVorkul::btnFilDeFerClick() {
     if (pnlOgl) pnlOgl->FPolygonLines = btnFilDeFer->isChecked();
-    redraw();
+    Redraw3DPage();
 }
 
 void TfntVorkul::btnLvlLightClick() {
     if (FLevel) FLevel->FShowLights = btnLvlLight->isChecked();
-    redraw();
+    Redraw3DPage();
 }
 
 void TfntVorkul::btnLvlPathClick() {
     if (FLevel) FLevel->FShowPaths = btnLvlPath->isChecked();
-    redraw();
+    Redraw3DPage();
 }
 
 void TfntVorkul::FillObjectList() {
@@ -447,7 +442,7 @@ void TfntVorkul::cbObjLevelChange() {
         return;
     }
     // The outline leaves the model that had it (and comes to the chosen one).
-    redraw();
+    Redraw3DPage();
     if (FScript && FScript->FObj) FScript->FObj->SetSelected(false); // 1
     if (!FLevel || !FLevel->FLoaded) return;                         // 2
     for (auto& o : FLevel->FObjects)                                 // 3

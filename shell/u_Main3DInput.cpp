@@ -31,11 +31,6 @@ void rotateCamera(TCamera& C, const TVector3& A) {
     C.FDirty = true;
 }
 
-// The camera moved, or something else that the 3D page shows changed.
-void redraw() {
-    if (pnlOgl) pnlOgl->Invalidate();
-}
-
 } // namespace
 
 void TfntVorkul::pnlOglMouseDown(Qt::MouseButton, bool Double, int X, int Y) {
@@ -98,7 +93,7 @@ void TfntVorkul::pnlOglMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers
         VecScale(c.FRight, angles, b);
         rotateCamera(c, angles);
     }
-    if (Buttons & (Qt::LeftButton | Qt::MiddleButton | Qt::RightButton)) redraw(); // a drag
+    if (Buttons & (Qt::LeftButton | Qt::MiddleButton | Qt::RightButton)) Redraw3DPage(); // a drag
     FMouseX = X;
     FMouseY = Y;
 }
@@ -117,7 +112,7 @@ bool TfntVorkul::FormMouseWheel(int Delta) {
         if (Camera) Camera->MoveForward(-0.1f);
         moved = true;
     }
-    if (moved) redraw();
+    if (moved) Redraw3DPage();
     return true;
 }
 
@@ -180,7 +175,7 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
                     break;
                 }
         }
-        if (moved) redraw();
+        if (moved) Redraw3DPage();
     }
     if ((Key == Qt::Key_F8 || Key == Qt::Key_F9) && TabVisible(pgScript)) {
         if (Key == Qt::Key_F9) {
@@ -188,7 +183,7 @@ bool TfntVorkul::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
         } else if (OnScriptKey) {
             OnScriptKey(Key, Shift);
         }
-        redraw(); // the run or the step may have changed the model
+        Redraw3DPage(); // the run or the step may have changed the model
         consumed = true;
     }
     return consumed;
@@ -200,7 +195,7 @@ void TfntVorkul::btn3D_RecenterClick() {
     if (!Camera || !FScript || !FScript->FObj) return;
     Camera->FTarget = FScript->FObj->FCenter;
     Camera->FDirty = true;
-    redraw();
+    Redraw3DPage();
 }
 
 // ---- events ----

@@ -313,7 +313,7 @@ void TfntVorkul::BuildDebugToolbar() {
     // Animated runs let the window's events in between their lines; the line before may have
     // changed the model, which the 3D page then draws.
     ScriptEventPump = [] {
-        if (pnlOgl) pnlOgl->Invalidate();
+        Redraw3DPage();
         QCoreApplication::processEvents();
     };
 
