@@ -188,6 +188,9 @@ void TOglPanel::paintGL() {
         } catch (const std::exception&) {
             // shown by the next frame of the loop, which meets the same error
         }
+        // The loop's next frame, one refresh later, writes what the new view shows (the
+        // caption's room count); Qt need not paint again after a resize.
+        Invalidate();
         return;
     }
     FFrameStart.start();

@@ -98,6 +98,21 @@ TEST(Panel, RenderLoopCaptionAndRelease) {
     ASSERT_TRUE(clock.Tick(10));
     EXPECT_EQ(drawn.Count, count + 1);
 
+    // A resize is drawn at once, and a frame of the loop is due after it: that frame writes
+    // what the new view shows (a level's room count) into the caption, whether or not Qt
+    // paints the panel again.
+    panel->LevelLoaded = [] { return true; };
+    panel->DrawLevel = [&](int32_t) { return int32_t(panel->width()); };
+    ASSERT_TRUE(clock.Tick(3));
+    panel->resize(180, 150);
+    EXPECT_TRUE(panel->FFrameTimer.isActive()) << "no frame of the loop is due after a resize";
+    EXPECT_TRUE(WaitFor([&] { return caption == "180"; })) << caption;
+    panel->resize(200, 150);
+    EXPECT_TRUE(WaitFor([&] { return caption == "200"; })) << caption;
+    panel->LevelLoaded = nullptr;
+    panel->DrawLevel = nullptr;
+    caption = "Vorkul";
+
     // A picture that moves by itself: a frame every refresh, and the caption shows the rate.
     bool moving = true;
     panel->Moving = [&] { return moving; };
