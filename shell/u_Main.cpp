@@ -499,7 +499,7 @@ bool TfntVorkul::eventFilter(QObject* Watched, QEvent* Event) {
     } else if (tvDir && Watched == tvDir->viewport()) {
         if (filterTreeEvent(Event)) return true;
     } else if (tvDir && Watched == tvDir && Event->type() == QEvent::Enter) {
-        F3DFocus = false; // the pointer came over the tree (its scroll bars included)
+        TreeTakesKeys(); // the pointer came over the tree (its scroll bars included)
     } else if (pnlOgl && Watched == pnlOgl) {
         bool handled = false;
         Guard([&] { handled = filterPanelEvent(Event); });

@@ -214,6 +214,9 @@ public:
     // Picks the level object under the panel point (X, Y); false when nothing was hit.
     bool PickAt(int X, int Y);
     bool Focus3D() const { return F3DFocus; }
+    // The wheel and the arrow keys go to the tree again: the camera no longer takes them, and
+    // the keyboard focus that the 3D panel took for them comes back to the tree.
+    void TreeTakesKeys();
     // The window's look at keys and wheel turns before the control they go to; true when
     // the event is consumed.
     bool filterKeyPreview(QObject* Watched, QEvent* Event);

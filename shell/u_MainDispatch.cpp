@@ -159,7 +159,7 @@ void TfntVorkul::applyPages() {
     // A selection in the tree, by a click or by keys, leaves the wheel and the arrow keys
     // with the tree, also when it brings the 3D page to the front: the camera takes them
     // from a press or a move on its panel, or from the user's own change to its page.
-    F3DFocus = false;
+    TreeTakesKeys();
 }
 
 // Resets that the script engine, the 3D scene, the history and the hint window fill in.

@@ -102,7 +102,7 @@ bool TfntVorkul::filterTreeEvent(QEvent* Event) {
 }
 
 void TfntVorkul::tvDirMouseMove(const QPoint& Pos, Qt::MouseButtons Buttons) {
-    F3DFocus = false;
+    TreeTakesKeys();
     if (FDragging || FWorking || !(Buttons & Qt::LeftButton)) return;
     const QPoint d = Pos - FDragStart;
     if (std::abs(d.x()) < 10 && std::abs(d.y()) < 10) return;

@@ -4,10 +4,12 @@
 #include "platform/Files.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TempFolder.h"
+#include "scene/u_OglView.h"
 #include "shell/u_Guard.h"
 #include "shell/u_Main.h"
 #include "shell/u_MainTree.h"
 
+#include <QTreeView>
 #include <stdexcept>
 
 int TreeImageIndex(const TTreeNode* Node, bool Expanded) {
@@ -30,8 +32,13 @@ void TfntVorkul::tvDirDeletion(TTreeNode* Node) {
     if (Node) Node->Data.reset();
 }
 
-void TfntVorkul::tvDirMouseDown(const QPoint& Pos) {
+void TfntVorkul::TreeTakesKeys() {
     F3DFocus = false;
+    if (pnlOgl && tvDir && focusWidget() == pnlOgl) tvDir->setFocus();
+}
+
+void TfntVorkul::tvDirMouseDown(const QPoint& Pos) {
+    TreeTakesKeys();
     FDragStart = Pos;
     FDragNode = nullptr;
 }

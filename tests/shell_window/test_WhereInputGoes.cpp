@@ -86,6 +86,7 @@ TEST_F(WindowTest, AMoveOverTheTreeGivesItTheWheelAndTheArrows) {
         ASSERT_EQ(w.ActivePage(), pg3D);
         sendMove(pnlOgl, QPoint(5, 5), Qt::NoButton);
         ASSERT_TRUE(w.Focus3D());
+        ASSERT_EQ(w.focusWidget(), pnlOgl) << "the panel takes the keys for the camera";
         way.Come();
         EXPECT_FALSE(w.Focus3D()) << what;
 
@@ -97,8 +98,11 @@ TEST_F(WindowTest, AMoveOverTheTreeGivesItTheWheelAndTheArrows) {
 
         const QModelIndex below = w.tvDir->indexBelow(w.TreeModel->IndexOf(crate));
         ASSERT_TRUE(below.isValid());
-        w.tvDir->setFocus();
-        QTest::keyClick(w.tvDir, Qt::Key_Down);
+        // The key goes where the window's keyboard focus is: the panel took it for the
+        // camera, and the tree has it back.
+        QWidget* keys = w.focusWidget();
+        EXPECT_EQ(keys, w.tvDir) << what << ": the tree has the keyboard focus";
+        QTest::keyClick(keys ? keys : &w, Qt::Key_Down);
         EXPECT_EQ(w.SelectedNode(), w.TreeModel->NodeOf(below)) << what << ": Down selects";
     }
 }
