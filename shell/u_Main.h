@@ -342,6 +342,7 @@ protected:
 
     // ---- dispatch steps ----
     void ShowBitmap(std::unique_ptr<TBitmap> Bitmap);
+    void ShowTga(TTreeNode* Node);
     void ShowScript(TTreeNode* Node);
     void ShowSound(TTreeNode* Node);
     void ShowModel(TTreeNode* Node);

@@ -96,7 +96,7 @@ void TfntVorkul::dispatch(TTreeNode* Node) {
             else if (ext == "BMP")
                 ShowBitmap(LoadBmpNode(Node));
             else if (ext == "TGA")
-                ShowBitmap(LoadTgaNode(Node));
+                ShowTga(Node);
             else if (ext == "ASL")
                 ShowScript(Node);
             else if (ext == "WAV")
@@ -197,6 +197,19 @@ void TfntVorkul::ShowBitmap(std::unique_ptr<TBitmap> Bitmap) {
     img->SetPicture(std::move(*Bitmap));
     FPageSet |= pmImage;
     FDefaultPage = 1;
+}
+
+// The TGA reader gives an empty picture for a header it does not take: the Info page says so
+// instead of an empty Image page.
+void TfntVorkul::ShowTga(TTreeNode* Node) {
+    std::unique_ptr<TBitmap> picture = LoadTgaNode(Node);
+    if (picture && picture->Empty()) {
+        ShowInfo("Nothing to show for " + GetNodePath(Node) +
+                 ": it is not a TGA picture that can be read (true colour of 16, 24 or 32 bits, "
+                 "uncompressed or run-length encoded, of a size its bytes can fill).");
+        return;
+    }
+    ShowBitmap(std::move(picture));
 }
 
 void TfntVorkul::ShowScript(TTreeNode* Node) {

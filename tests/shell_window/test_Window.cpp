@@ -11,6 +11,7 @@
 #include "shell/u_MainTree.h"
 #include "tests/support/FtlFixture.h"
 #include "tests/support/PakFixture.h"
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/WavFixture.h"
 
@@ -129,10 +130,16 @@ TEST_F(WindowTest, DispatchShowsThePagesOfTheEntrysKind) {
     }
 }
 
-// A model entry that does not hold a whole model says on the Info page what is wrong with it,
-// with the entry's path: the 3D page comes only when there are faces to show, behind it.
-TEST_F(WindowTest, AModelThatIsNotWholeSaysWhyOnTheInfoPage) {
+// A model or TGA entry that does not hold a whole model or a picture that can be read says on
+// the Info page what is wrong with it, with the entry's path: the 3D page comes only when there
+// are faces to show, behind it, and the Image page only with a picture.
+TEST_F(WindowTest, AModelOrPictureThatIsNotWholeSaysWhyOnTheInfoPage) {
     const std::string whole = BuildFtl(GridModel(2, 2));
+    const TBytes tga = WriteTga(MakePatternBitmap(4, 3, 24));
+    std::string huge(tga.begin(), tga.end()); // claims 65535 x 65535 with a few pixels' bytes
+    huge[12] = huge[13] = huge[14] = huge[15] = char(0xFF);
+    std::string mapped(tga.begin(), tga.end()); // a colour-mapped picture (type 1)
+    mapped[2] = 1;
     TFtlModel badFace = GridModel(1, 1);
     badFace.Faces[0].Vertex[2] = 40;
     const std::string folder = "GAME\\GRAPH\\OBJ3D\\INTERACTIVE\\ITEMS\\ODD\\";
@@ -148,6 +155,9 @@ TEST_F(WindowTest, AModelThatIsNotWholeSaysWhyOnTheInfoPage) {
         {"cut.ftl", whole.substr(0, 600), {pgInfo}, "it is cut short: it holds 600 bytes", false},
         {"end.ftl", whole.substr(0, whole.size() - 4), {pgInfo, pg3D}, "it is cut short", false},
         {"bad.ftl", BuildFtl(badFace), {pgInfo}, "Invalid model data", true},
+        {"whole.tga", std::string(tga.begin(), tga.end()), {pgInfo, pgImage}, "", false},
+        {"huge.tga", huge, {pgInfo}, "it is not a TGA picture that can be read", false},
+        {"mapped.tga", mapped, {pgInfo}, "it is not a TGA picture that can be read", false},
     };
     std::vector<TPakFixtureEntry> entries;
     for (const auto& c : cases) entries.push_back({folder + c.Name, c.Bytes});
@@ -161,7 +171,7 @@ TEST_F(WindowTest, AModelThatIsNotWholeSaysWhyOnTheInfoPage) {
         EXPECT_EQ(VisibleTabs(), c.Tabs) << c.Name;
         const std::string info = w.lblInfo->text().toStdString();
         if (!*c.Info) {
-            EXPECT_EQ(w.ActivePage(), pg3D) << c.Name;
+            EXPECT_EQ(w.ActivePage(), c.Tabs.back()) << c.Name;
             EXPECT_EQ(info, "") << c.Name;
             continue;
         }
